@@ -31,3 +31,41 @@ function(qlx_add_test_suite name)
     gtest_discover_tests(test_${name} DISCOVERY_TIMEOUT 60
         PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
 endfunction()
+
+# qlx_add_fuzz_target(NAME LIBRARY): NAME.cpp defines LLVMFuzzerTestOneInput.
+# With QLX_FUZZ it becomes a libFuzzer binary fuzz_NAME; in the ordinary build
+# it is linked with the replay driver and its seed corpus (corpus/NAME beside
+# it) runs as the test fuzz_replay.NAME.
+function(qlx_add_fuzz_target name library)
+    if(QLX_FUZZ)
+        add_executable(fuzz_${name} ${CMAKE_CURRENT_SOURCE_DIR}/${name}.cpp)
+        target_link_libraries(fuzz_${name} PRIVATE ${library})
+        target_link_options(fuzz_${name} PRIVATE -fsanitize=fuzzer)
+    elseif(QLX_BUILD_TESTS)
+        add_executable(replay_${name} ${CMAKE_CURRENT_SOURCE_DIR}/${name}.cpp
+                       ${PROJECT_SOURCE_DIR}/fuzz/ReplayMain.cpp)
+        target_link_libraries(replay_${name} PRIVATE ${library})
+        qlx_warnings(replay_${name})
+        add_test(NAME fuzz_replay.${name}
+                 COMMAND replay_${name} ${CMAKE_CURRENT_SOURCE_DIR}/corpus/${name})
+    endif()
+endfunction()
+
+# qlx_add_benchmark(NAME DEPS dep...): NAME.cpp is a Google Benchmark program.
+function(qlx_add_benchmark name)
+    cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+    add_executable(${name} ${CMAKE_CURRENT_SOURCE_DIR}/${name}.cpp)
+    target_link_libraries(${name} PRIVATE ${ARG_DEPS} benchmark::benchmark)
+    qlx_warnings(${name})
+endfunction()
+
+# Adds every immediate subfolder of the current folder that has a CMakeLists.txt.
+function(qlx_add_subfolders)
+    file(GLOB children LIST_DIRECTORIES true CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*)
+    list(SORT children)
+    foreach(child IN LISTS children)
+        if(IS_DIRECTORY ${child} AND EXISTS ${child}/CMakeLists.txt)
+            add_subdirectory(${child})
+        endif()
+    endforeach()
+endfunction()
