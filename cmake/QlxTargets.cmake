@@ -34,7 +34,8 @@ function(qlx_add_test_suite name)
     target_include_directories(test_${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
     target_compile_definitions(test_${name} PRIVATE
         QLX_TEST_DIR="${CMAKE_CURRENT_SOURCE_DIR}"
-        QLX_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
+        QLX_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
+        QLX_TESTDATA_DIR="${PROJECT_SOURCE_DIR}/../shared/testdata")
     qlx_warnings(test_${name})
     gtest_discover_tests(test_${name} DISCOVERY_TIMEOUT 60
         PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
