@@ -1,21 +1,17 @@
 // qlxm: the scene editor Quillax and the aquarium player Nerulia.
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
-#include "app/RunMode.h"
-#include "platform/Files.h"
+#include "app/CommandLine.h"
+#include "platform/Folders.h"
 
 int main(int argc, char** argv) {
-    std::string commandLine;
-    for (int i = 1; i < argc; ++i) {
-        if (i > 1) {
-            commandLine += ' ';
-        }
-        commandLine += argv[i];
-    }
-    commandLine = platform::ToLower(commandLine);
-    app::RunMode mode = app::ChooseRunMode(commandLine, /*marked=*/false);
-    std::printf("qlxm %s\nmode: %s\n", QLX_VERSION, app::RunModeName(mode));
+    const char* xscreensaverWindow = std::getenv("XSCREENSAVER_WINDOW");
+    app::StartRequest request = app::ParseCommandLine(
+        app::JoinArguments(argc, argv), /*marked=*/false, platform::Folders::FromSettings(),
+        xscreensaverWindow != nullptr ? xscreensaverWindow : "");
+    std::printf("qlxm %s\nmode: %s\n", QLX_VERSION, app::RunModeName(request.mode));
     return 0;
 }

@@ -1,0 +1,167 @@
+#include "app/CommandLine.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+#include "platform/Files.h"
+
+namespace app {
+namespace {
+
+bool Contains(const std::string& text, const char* what) {
+    return text.find(what) != std::string::npos;
+}
+
+// The window number that starts `skip` characters after position `at`;
+// decimal, or hexadecimal with 0x as XScreenSaver writes window ids.
+uint64_t NumberAfter(const std::string& text, size_t at, size_t skip) {
+    if (at == std::string::npos || at + skip >= text.size()) {
+        return 0;
+    }
+    return std::strtoull(text.c_str() + at + skip, nullptr, 0);
+}
+
+std::string Trimmed(std::string text) {
+    while (!text.empty() && text.back() == ' ') {
+        text.pop_back();
+    }
+    size_t start = text.find_first_not_of(' ');
+    return start == std::string::npos ? std::string() : text.substr(start);
+}
+
+// XScreenSaver passes "-root" for the full-screen saver, "-window-id <id>" for
+// a preview window, or names the window in the environment.
+std::string MapXScreenSaverSwitches(std::string line, const std::string& environmentWindow) {
+    size_t windowId = line.find("-window-id");
+    if (windowId != std::string::npos) {
+        std::string id = Trimmed(line.substr(windowId + 10));
+        id = id.substr(0, id.find(' '));
+        line = "/p " + id;
+    } else if (Contains(line, "-root")) {
+        line = "/s";
+    } else if (!environmentWindow.empty() && Trimmed(line).empty()) {
+        line = "/s /p " + environmentWindow;
+    }
+    return line;
+}
+
+}  // namespace
+
+const char* RunModeName(RunMode mode) {
+    switch (mode) {
+        case RunMode::Editor:
+            return "editor";
+        case RunMode::Saver:
+            return "screensaver";
+        case RunMode::Configure:
+            return "configure";
+        case RunMode::ChangePassword:
+            return "change password";
+        case RunMode::Preview:
+            return "preview";
+        case RunMode::Exit:
+            return "exit";
+    }
+    return "editor";
+}
+
+std::string JoinArguments(int argc, const char* const* argv) {
+    std::string line;
+    for (int i = 1; i < argc; ++i) {
+        if (i > 1) {
+            line += ' ';
+        }
+        line += argv[i];
+    }
+    return line;
+}
+
+StartRequest ParseCommandLine(const std::string& rawCommandLine, bool marked,
+                              const platform::Folders& folders,
+                              const std::string& xscreensaverWindow) {
+    StartRequest request;
+    // Switches are matched on the lowercased copy; paths are taken from the
+    // same offsets of the original text, since Linux file names keep case.
+    // Both copies always receive the same edits.
+    std::string raw = rawCommandLine;
+    std::string line = platform::ToLower(raw);
+    auto assign = [&](const std::string& text) { raw = line = text; };
+    auto erase = [&](size_t at, size_t count) {
+        raw.erase(at, count);
+        line.erase(at, count);
+    };
+
+    if (Contains(line, "--install")) {
+        request.installRequested = true;
+        assign("");
+    }
+    if (size_t at = line.find("--window"); at != std::string::npos) {
+        request.windowed = true;
+        erase(at, 8);
+        if (Trimmed(line).empty()) {
+            assign("/s");
+        }
+    }
+    if (std::string mapped = MapXScreenSaverSwitches(line, xscreensaverWindow); mapped != line) {
+        assign(mapped);
+    }
+
+    if (size_t at = line.find("/t "); at != std::string::npos) {
+        request.playFile = folders.DataPath(raw.substr(at + 3));
+        assign("/s");
+    }
+    if (size_t at = line.find("/installsat"); at != std::string::npos) {
+        std::string path = at + 12 <= raw.size() ? raw.substr(at + 12) : "";
+        if (!path.empty() && path.back() == '"') {
+            path.pop_back();
+        }
+        request.installSatPath = path;
+        assign(InstallSatAlreadyPresent(path, folders) ? "/s" : "/c");
+    }
+
+    // "/f", exactly one blank, then the path in single quotes: the path starts
+    // 4 characters after "/f" and ends before the next quote searched from 5
+    // characters after it. The switch and its path are then cut out of the
+    // working line, so the slashes of a Linux path are not taken for switches.
+    size_t builtSaver = line.find("/f");
+    if (builtSaver != std::string::npos) {
+        size_t start = std::min(builtSaver + 4, raw.size());
+        size_t end =
+            builtSaver + 5 <= raw.size() ? raw.find('\'', builtSaver + 5) : std::string::npos;
+        request.builtSaverPath =
+            raw.substr(start, end == std::string::npos ? std::string::npos : end - start);
+        erase(builtSaver, end == std::string::npos ? std::string::npos : end + 1 - builtSaver);
+    }
+
+    request.player = marked || builtSaver != std::string::npos;
+    std::string switches = Trimmed(line);
+    request.workingLine = switches;
+    if (!request.player) {
+        request.mode = RunMode::Editor;
+        return request;
+    }
+
+    size_t preview = switches.find("/p");
+    if (Contains(switches, "/s") || switches.empty()) {
+        request.mode = RunMode::Saver;
+        request.parentWindow = NumberAfter(switches, preview, 3);
+    } else if (Contains(switches, "/c")) {
+        request.mode = RunMode::Configure;
+    } else if (Contains(switches, "/a")) {
+        request.mode = RunMode::ChangePassword;
+    } else if (Contains(switches, "/testpreview") || preview == std::string::npos) {
+        request.mode = RunMode::Exit;
+    } else {
+        request.mode = RunMode::Preview;
+        request.parentWindow = NumberAfter(switches, preview, 3);
+    }
+    return request;
+}
+
+bool InstallSatAlreadyPresent(const std::string& path, const platform::Folders& folders) {
+    std::string installed = folders.DataPath(path);
+    return platform::FileExists(installed) && platform::FileExists(path) &&
+           platform::FileSize(installed) == platform::FileSize(path);
+}
+
+}  // namespace app

@@ -1,0 +1,115 @@
+#include "app/CommandLine.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/Files.h"
+#include "support/TempDir.h"
+
+namespace {
+
+using app::RunMode;
+
+struct ModeCase {
+    const char* line;
+    bool marked;
+    RunMode mode;
+    uint64_t parent;
+};
+
+TEST(CommandLine, ChoosesTheRunMode) {
+    platform::Folders folders = platform::Folders::FromInstall("/opt/nerulia");
+    const ModeCase cases[] = {
+        {"", false, RunMode::Editor, 0},
+        {"", true, RunMode::Saver, 0},
+        {"/S", true, RunMode::Saver, 0},
+        {"/s", false, RunMode::Editor, 0},
+        {"/c", true, RunMode::Configure, 0},
+        {"/c:1234", true, RunMode::Configure, 0},
+        {"/a", true, RunMode::ChangePassword, 0},
+        {"/p 123", true, RunMode::Preview, 123},
+        {"/P 4567", true, RunMode::Preview, 4567},
+        {"/s /p 99", true, RunMode::Saver, 99},
+        {"/testpreview", true, RunMode::Exit, 0},
+        {"/x", true, RunMode::Exit, 0},
+        {"/f '/home/me/saver.nr'", false, RunMode::Saver, 0},
+        {"/f '/home/me/config/preview.nr' /c", false, RunMode::Configure, 0},
+        {"/f '/srv/a.nr' /p 12", false, RunMode::Preview, 12},
+        {"-root", true, RunMode::Saver, 0},
+        {"-window-id 0x2a00007", true, RunMode::Preview, 0x2a00007},
+        {"--window", true, RunMode::Saver, 0},
+        {"--install /c", true, RunMode::Saver, 0},
+    };
+    for (const auto& c : cases) {
+        app::StartRequest request = app::ParseCommandLine(c.line, c.marked, folders);
+        EXPECT_EQ(request.mode, c.mode) << "'" << c.line << "' marked " << c.marked;
+        EXPECT_EQ(request.parentWindow, c.parent) << "'" << c.line << "'";
+        EXPECT_EQ(request.player, c.marked || std::string(c.line).find("/f") == 0) << c.line;
+    }
+}
+
+TEST(CommandLine, BuiltSaverPathNeedsExactlyOneBlankAndKeepsCase) {
+    platform::Folders folders = platform::Folders::FromInstall("/opt/nerulia");
+    struct Case {
+        const char* line;
+        const char* path;
+    };
+    const Case cases[] = {
+        {"/f '/home/Me/Reef.scr'", "/home/Me/Reef.scr"},
+        {"/F '/x/y.NR' /s", "/x/y.NR"},
+        // Two blanks: the path starts at the quote and ends before the closing one.
+        {"/f  '/x/y.nr'", "'/x/y.nr"},
+        {"/f '/unterminated", "/unterminated"},
+        {"/f", ""},
+    };
+    for (const auto& c : cases) {
+        app::StartRequest request = app::ParseCommandLine(c.line, false, folders);
+        EXPECT_TRUE(request.player) << c.line;
+        EXPECT_EQ(request.builtSaverPath, c.path) << c.line;
+    }
+}
+
+TEST(CommandLine, XScreenSaverWindowFromTheEnvironmentRunsTheSaverInIt) {
+    platform::Folders folders = platform::Folders::FromInstall("/opt/nerulia");
+    app::StartRequest request = app::ParseCommandLine("", true, folders, "0x1e00004");
+    EXPECT_EQ(request.mode, RunMode::Saver);
+    EXPECT_EQ(request.parentWindow, 0x1e00004u);
+}
+
+TEST(CommandLine, TankSwitchPlaysAFileFromTheDataFolder) {
+    platform::Folders folders = platform::Folders::FromInstall("/opt/nerulia");
+    app::StartRequest request = app::ParseCommandLine("/t /mnt/Tanks/Reef.NR", true, folders);
+    EXPECT_EQ(request.mode, RunMode::Saver);
+    EXPECT_EQ(request.playFile, "/opt/nerulia/data/Reef.NR");
+    EXPECT_EQ(request.workingLine, "/s");
+}
+
+TEST(CommandLine, InstallSatPlaysAtOnceWhenTheSameFileIsInstalled) {
+    testsupport::TempDir dir;
+    platform::Folders folders = platform::Folders::FromInstall(dir / "install");
+    platform::MakeFolders(folders.data);
+    std::string tank = dir / "Lagoon.NR";
+    platform::WriteWholeFile(tank, platform::Bytes(100, 1));
+
+    app::StartRequest fresh = app::ParseCommandLine("/installsat \"" + tank + "\"", true, folders);
+    EXPECT_EQ(fresh.mode, RunMode::Configure);
+    EXPECT_EQ(fresh.installSatPath, "\"" + tank);
+
+    app::StartRequest unquoted = app::ParseCommandLine("/installsat " + tank, true, folders);
+    EXPECT_EQ(unquoted.installSatPath, tank);
+    EXPECT_EQ(unquoted.mode, RunMode::Configure);
+
+    platform::WriteWholeFile(folders.data + "Lagoon.NR", platform::Bytes(100, 2));
+    EXPECT_EQ(app::ParseCommandLine("/installsat " + tank, true, folders).mode, RunMode::Saver);
+    platform::WriteWholeFile(folders.data + "Lagoon.NR", platform::Bytes(99, 2));
+    EXPECT_EQ(app::ParseCommandLine("/installsat " + tank, true, folders).mode, RunMode::Configure);
+}
+
+TEST(CommandLine, InstallIgnoresTheRestOfTheLine) {
+    platform::Folders folders = platform::Folders::FromInstall("/opt/nerulia");
+    app::StartRequest request = app::ParseCommandLine("--install /p 5", true, folders);
+    EXPECT_TRUE(request.installRequested);
+    EXPECT_EQ(request.mode, RunMode::Saver);
+    EXPECT_EQ(request.parentWindow, 0u);
+}
+
+}  // namespace
