@@ -13,7 +13,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         store.Serialize(&length);
         auto block = store.SerializeCompressed();
         store::KeyedChunkStore again;
-        if (!again.LoadCompressed(block) || again.SerializeToVector() != store.SerializeToVector()) {
+        if (!again.LoadCompressed(block) ||
+            again.SerializeToVector() != store.SerializeToVector()) {
             __builtin_trap();
         }
     }

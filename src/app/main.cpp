@@ -6,11 +6,12 @@
 
 #include "app/CommandLine.h"
 #include "platform/Folders.h"
+#include "store/SaverMarker.h"
 
 int main(int argc, char** argv) {
     const char* xscreensaverWindow = std::getenv("XSCREENSAVER_WINDOW");
     app::StartRequest request = app::ParseCommandLine(
-        app::JoinArguments(argc, argv), /*marked=*/false, platform::Folders::FromSettings(),
+        app::JoinArguments(argc, argv), store::OwnProgramIsMarked(), platform::Folders::FromSettings(),
         xscreensaverWindow != nullptr ? xscreensaverWindow : "");
     std::printf("qlxm %s\nmode: %s\n", QLX_VERSION, app::RunModeName(request.mode));
     return 0;

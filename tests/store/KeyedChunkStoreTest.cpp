@@ -14,7 +14,9 @@ namespace {
 using store::KeyedChunkStore;
 using Bytes = std::vector<uint8_t>;
 
-Bytes Text(const std::string& s) { return Bytes(s.begin(), s.end()); }
+Bytes Text(const std::string& s) {
+    return Bytes(s.begin(), s.end());
+}
 
 Bytes Image(std::initializer_list<uint32_t> words, const Bytes& tail = {}) {
     Bytes out;
@@ -47,8 +49,7 @@ TEST(KeyedChunkStore, SerialisesInFirstSetOrder) {
     store.Set(0, Text("z"));
     store.Set(7, Text("seven!"));
     store.Set(5, Text("FIVE"));  // replacing keeps the slot
-    EXPECT_EQ(store.SerializeToVector(),
-              Image({3, 5, 4, 0, 1, 7, 6}, Text("FIVEzseven!")));
+    EXPECT_EQ(store.SerializeToVector(), Image({3, 5, 4, 0, 1, 7, 6}, Text("FIVEzseven!")));
 }
 
 TEST(KeyedChunkStore, ShorterReplacementHasOnlyTheNewBytes) {

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "ArchiveCommand.h"
 #include "StoreJson.h"
 #include "platform/Files.h"
 
@@ -19,6 +20,7 @@ const char* kUsage =
     "commands:\n"
     "  dump [--full] FILE                     print a store file as JSON\n"
     "  store --plain|--compressed IN.json OUT build a store file from that JSON\n"
+    "  archive list|extract|build ...         packed archives of screensavers and tanks\n"
     "\n"
     "Run 'qlxm-tool <command> --help' for a command's details.\n";
 
@@ -69,8 +71,7 @@ int Dump(const std::vector<std::string>& args) {
     }
     auto json = tool::DescribeStoreFile(*bytes, full);
     if (!json) {
-        std::fprintf(stderr, "dump: %s is not a store file (plain or compressed)\n",
-                     path.c_str());
+        std::fprintf(stderr, "dump: %s is not a store file (plain or compressed)\n", path.c_str());
         return 1;
     }
     std::cout << json->dump(2) << "\n";
@@ -130,6 +131,9 @@ int main(int argc, char** argv) {
     }
     if (command == "store") {
         return Store(args);
+    }
+    if (command == "archive") {
+        return tool::ArchiveCommand(args);
     }
     std::fprintf(stderr, "qlxm-tool: unknown command '%s'\n%s", command.c_str(), kUsage);
     return 2;
