@@ -2,7 +2,24 @@
 // Process-wide state that many parts read, gathered in one place. Tests call
 // Reset() to start from the state the program has at start-up.
 
+#include <string>
+#include <vector>
+
 namespace platform {
+
+// Folders searched for meshes, textures and other resources that a stored
+// path no longer finds. Each is kept current by its owner (scene loading, the
+// project, start-up); an empty entry is skipped.
+struct SearchLocations {
+    std::string tempFolder;             // the player's extraction folder
+    std::string lastSceneFolder;        // folder of the last scene file loaded
+    std::string projectFolder;          // folder of the current project file
+    std::string currentSceneFolder;     // folder of the current scene's own file
+    std::string resourceIncludeFolder;  // build setup: aquarium resources
+    std::string programFolder;          // where the program and its resources live
+    // Below the program folder: "Textures", "Objects", then the editor's own.
+    std::vector<std::string> subfolders = {"Textures", "Objects"};
+};
 
 struct Runtime {
     // Set while a built screensaver plays (resources come from its archive,
@@ -16,6 +33,7 @@ struct Runtime {
     float frameStep = 0.0f;
     // 1 from program start until an aquarium moves it.
     int sceneChangeGuard = 1;
+    SearchLocations search;
 
     void Reset() { *this = Runtime{}; }
 };

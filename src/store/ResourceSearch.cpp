@@ -1,0 +1,78 @@
+#include "store/ResourceSearch.h"
+
+#include <vector>
+
+#include "platform/Files.h"
+
+namespace store {
+namespace {
+
+// The path itself, or a file in its folder whose name differs only in case.
+std::optional<std::string> Existing(const std::string& path) {
+    if (platform::FileExists(path)) {
+        return path;
+    }
+    std::string folder = platform::FolderOfPath(path);
+    std::string name = platform::FileNameOfPath(path);
+    if (name.empty()) {
+        return std::nullopt;
+    }
+    return platform::FindFileNoCase(folder.empty() ? "." : folder, name);
+}
+
+}  // namespace
+
+std::optional<std::string> FindResourceFile(std::string_view wanted) {
+    return FindResourceFile(wanted, platform::GetRuntime().search);
+}
+
+std::optional<std::string> FindResourceFile(std::string_view wanted,
+                                            const platform::SearchLocations& locations) {
+    if (wanted.size() <= 3) {
+        return std::nullopt;
+    }
+    std::string path(wanted);
+    // Stored paths may be Windows paths: the file name is split on both separators.
+    std::string name = platform::FileNameOfPath(path);
+    if (auto found = Existing(path)) {
+        return found;
+    }
+    if (!locations.tempFolder.empty()) {
+        if (auto found = Existing(platform::JoinPath(locations.tempFolder, name))) {
+            return found;
+        }
+    }
+
+    std::vector<std::string> candidates;
+    for (const std::string* folder :
+         {&locations.lastSceneFolder, &locations.projectFolder, &locations.currentSceneFolder,
+          &locations.resourceIncludeFolder, &locations.programFolder}) {
+        if (!folder->empty()) {
+            candidates.push_back(platform::JoinPath(*folder, name));
+        }
+    }
+    if (!locations.programFolder.empty()) {
+        for (const std::string& sub : locations.subfolders) {
+            candidates.push_back(
+                platform::JoinPath(platform::JoinPath(locations.programFolder, sub), name));
+        }
+    }
+    for (const std::string& candidate : candidates) {
+        if (auto found = Existing(candidate)) {
+            return found;
+        }
+        if (!locations.resourceIncludeFolder.empty()) {
+            if (auto found = Existing(platform::JoinPath(locations.resourceIncludeFolder, name))) {
+                return found;
+            }
+        }
+        for (const char* extension : {".jpg", ".dds", ".png", ".bmp", ".tga"}) {
+            if (auto found = Existing(platform::ReplaceExtension(candidate, extension))) {
+                return found;
+            }
+        }
+    }
+    return std::nullopt;
+}
+
+}  // namespace store
