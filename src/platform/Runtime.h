@@ -31,6 +31,9 @@ struct Runtime {
     bool recording = false;
     // Scene seconds advanced by the last clock tick (at most 0.5 s).
     float frameStep = 0.0f;
+    // The time clocks read: the shell's application time times the current
+    // scene's time scale, set at the start of each frame (seconds).
+    double absoluteTime = 0.0;
     // 1 from program start until an aquarium moves it.
     int sceneChangeGuard = 1;
     SearchLocations search;
