@@ -31,6 +31,9 @@ uint32_t RecordSizeFor(ValueType type, uint32_t stepRecordSize) {
 
 // truncate(k), kept inside the 32-bit range.
 int32_t KeyFrameOf(float k) {
+    if (std::isnan(k)) {
+        return 0;
+    }
     if (k >= 2147483647.0f) {
         return std::numeric_limits<int32_t>::max();
     }
@@ -41,6 +44,10 @@ int32_t KeyFrameOf(float k) {
 }
 
 }  // namespace
+
+int32_t KeyFrameAt(float seconds, float keysPerSecond) {
+    return KeyFrameOf(seconds * keysPerSecond);
+}
 
 KeyObserver* SetKeyObserver(KeyObserver* observer) {
     KeyObserver* previous = g_keyObserver;

@@ -46,6 +46,10 @@ enum class Blend {
     Linear,   // linear for every float type
 };
 
+// The key frame of a time: truncate(seconds x keys per second), limited to
+// the 32-bit range (a time that is not a number gives frame 0).
+int32_t KeyFrameAt(float seconds, float keysPerSecond);
+
 class AnimChannel {
 public:
     static constexpr uint32_t kHeaderBytes = 8;

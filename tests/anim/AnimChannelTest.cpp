@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cmath>
 #include <cstring>
 #include <random>
 #include <string>
@@ -204,6 +205,19 @@ TEST(AnimChannel, CachedWindowAgreesWithAFreshSearch) {
         ASSERT_EQ(cached, fresh.Sample(k)) << "k " << k;
         ASSERT_EQ(channel.CurrentKey(), fresh.CurrentKey()) << "k " << k;
         ASSERT_EQ(channel.Value(), fresh.Value()) << "k " << k;
+    }
+}
+
+TEST(AnimChannel, KeyFrameOfATime) {
+    struct Case {
+        float seconds;
+        float keysPerSecond;
+        int32_t frame;
+    };
+    for (const Case& c :
+         {Case{1.0f, 6.0f, 6}, Case{1.49f, 6.0f, 8}, Case{0.16f, 6.0f, 0}, Case{2.5f, 30.0f, 75},
+          Case{-0.5f, 6.0f, -3}, Case{1e30f, 6.0f, 2147483647}, Case{std::nanf(""), 6.0f, 0}}) {
+        EXPECT_EQ(anim::KeyFrameAt(c.seconds, c.keysPerSecond), c.frame) << c.seconds;
     }
 }
 
