@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "anim/AnimChannel.h"
-#include "anim/CatmullRom.h"
+#include "gfx/math/Vector.h"
 
 namespace {
 
@@ -97,10 +97,11 @@ void BM_SplineOnly(benchmark::State& state) {
         }
     }
     float s = 0;
-    std::array<float, 3> out{};
     for (auto _ : state) {
         for (const auto& p : points) {
-            anim::CatmullRom(out.data(), &p[0], &p[3], &p[6], &p[9], s, 3);
+            gfx::Vec3 out =
+                gfx::CatmullRom(gfx::Vec3(p[0], p[1], p[2]), gfx::Vec3(p[3], p[4], p[5]),
+                                gfx::Vec3(p[6], p[7], p[8]), gfx::Vec3(p[9], p[10], p[11]), s);
             benchmark::DoNotOptimize(out);
         }
         s = s < 0.99f ? s + 0.01f : 0.0f;

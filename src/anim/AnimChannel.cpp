@@ -6,7 +6,7 @@
 #include <limits>
 #include <vector>
 
-#include "anim/CatmullRom.h"
+#include "gfx/math/Vector.h"
 #include "platform/ByteIo.h"
 
 namespace anim {
@@ -230,9 +230,21 @@ void AnimChannel::Interpolate(float k, Blend blend) {
     // The window always holds k; the bounds only guard the spline's ends.
     s = std::clamp(s, 0.0f, 1.0f);
     bool spline = blend == Blend::Natural && m_type != ValueType::Vec4;
-    if (spline) {
-        CatmullRom(m_value.data(), m_window[0].value.data(), current.value.data(),
-                   next.value.data(), m_window[3].value.data(), s, count);
+    if (spline && count == 3) {
+        auto vec = [](const WindowKey& key) {
+            return gfx::Vec3(key.value[0], key.value[1], key.value[2]);
+        };
+        gfx::Vec3 v =
+            gfx::CatmullRom(vec(m_window[0]), vec(current), vec(next), vec(m_window[3]), s);
+        m_value[0] = v.x;
+        m_value[1] = v.y;
+        m_value[2] = v.z;
+    } else if (spline) {
+        auto vec = [](const WindowKey& key) { return gfx::Vec2(key.value[0], key.value[1]); };
+        gfx::Vec2 v =
+            gfx::CatmullRom(vec(m_window[0]), vec(current), vec(next), vec(m_window[3]), s);
+        m_value[0] = v.x;
+        m_value[1] = v.y;
     } else {
         for (uint32_t c = 0; c < count; ++c) {
             m_value[c] = current.value[c] + s * (next.value[c] - current.value[c]);
