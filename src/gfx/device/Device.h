@@ -1,0 +1,125 @@
+#pragma once
+// gfx::Device: the only way the engine draws. The calls, their arguments and
+// their meaning are those of a Direct3D 8 device (IDirect3DDevice8) under the
+// project's names; enumeration values are Direct3D 8's. Every call returns an
+// HResult (negative = failure). Implementations: GlDevice (OpenGL 3.3 core),
+// RecordingDevice (no GPU; records calls for tests).
+
+#include <cstdint>
+#include <memory>
+#include <type_traits>
+
+#include "gfx/device/DeviceTypes.h"
+#include "gfx/device/Resources.h"
+
+namespace gfx {
+
+enum class StateBlockType : uint32_t { All = 1, PixelState = 2, VertexState = 3 };
+
+class Device {
+public:
+    virtual ~Device() = default;
+
+    // Capabilities; a W-buffer is never reported, so callers fall back to Z.
+    virtual HResult GetDeviceCaps(Caps* caps) const = 0;
+    virtual HResult GetPresentParameters(PresentParameters* params) const = 0;
+    // kOk while the device can draw; kErrDeviceLost / kErrDeviceNotReset otherwise.
+    virtual HResult TestCooperativeLevel() = 0;
+    // Rebuilds the back buffer with new parameters; all state returns to its defaults.
+    virtual HResult Reset(const PresentParameters& params) = 0;
+
+    virtual HResult BeginScene() = 0;
+    virtual HResult EndScene() = 0;
+    virtual HResult Present() = 0;
+    // rects may be null (count 0): the whole viewport is cleared.
+    virtual HResult Clear(uint32_t count, const Rect* rects, uint32_t flags, Color color, float z,
+                          uint32_t stencil) = 0;
+
+    virtual HResult SetRenderState(RenderState state, uint32_t value) = 0;
+    virtual HResult GetRenderState(RenderState state, uint32_t* value) const = 0;
+    virtual HResult SetTextureStageState(uint32_t stage, StageState state, uint32_t value) = 0;
+    virtual HResult GetTextureStageState(uint32_t stage, StageState state,
+                                         uint32_t* value) const = 0;
+    virtual HResult SetTransform(TransformState state, const Matrix& matrix) = 0;
+    virtual HResult GetTransform(TransformState state, Matrix* matrix) const = 0;
+    // Current = matrix × current.
+    virtual HResult MultiplyTransform(TransformState state, const Matrix& matrix) = 0;
+    virtual HResult SetMaterial(const Material& material) = 0;
+    virtual HResult GetMaterial(Material* material) const = 0;
+    virtual HResult SetLight(uint32_t index, const Light& light) = 0;
+    virtual HResult GetLight(uint32_t index, Light* light) const = 0;
+    // Enabling a light that was never set gives it the default light: white,
+    // directional, shining along +z.
+    virtual HResult LightEnable(uint32_t index, bool enable) = 0;
+    virtual HResult GetLightEnable(uint32_t index, bool* enabled) const = 0;
+    // plane (a, b, c, d) in world space keeps points with a·x + b·y + c·z + d >= 0.
+    virtual HResult SetClipPlane(uint32_t index, const float plane[4]) = 0;
+    virtual HResult GetClipPlane(uint32_t index, float plane[4]) const = 0;
+    virtual HResult SetTexture(uint32_t stage, std::shared_ptr<Texture> texture) = 0;
+    virtual HResult GetTexture(uint32_t stage, std::shared_ptr<Texture>* texture) const = 0;
+    virtual HResult SetViewport(const Viewport& viewport) = 0;
+    virtual HResult GetViewport(Viewport* viewport) const = 0;
+
+    virtual HResult CreateVertexBuffer(uint32_t length, uint32_t usage, uint32_t fvf, Pool pool,
+                                       std::shared_ptr<VertexBuffer>* buffer) = 0;
+    virtual HResult CreateIndexBuffer(uint32_t length, uint32_t usage, Format format, Pool pool,
+                                      std::shared_ptr<IndexBuffer>* buffer) = 0;
+    // levels 0: the full mip chain. Usage::kRenderTarget makes a target for SetRenderTarget.
+    virtual HResult CreateTexture(uint32_t width, uint32_t height, uint32_t levels, uint32_t usage,
+                                  Format format, Pool pool, std::shared_ptr<Texture>* texture) = 0;
+    virtual HResult CreateCubeTexture(uint32_t edge, uint32_t levels, uint32_t usage, Format format,
+                                      Pool pool, std::shared_ptr<Texture>* texture) = 0;
+
+    // Only stream 0 exists.
+    virtual HResult SetStreamSource(uint32_t stream, std::shared_ptr<VertexBuffer> buffer,
+                                    uint32_t stride) = 0;
+    virtual HResult SetIndices(std::shared_ptr<IndexBuffer> buffer, uint32_t baseVertexIndex) = 0;
+    // An FVF code (this device has no vertex programs yet).
+    virtual HResult SetVertexShader(uint32_t fvf) = 0;
+    virtual HResult GetVertexShader(uint32_t* fvf) const = 0;
+
+    virtual HResult DrawPrimitive(PrimitiveType type, uint32_t startVertex,
+                                  uint32_t primitiveCount) = 0;
+    // Indices are relative to the base vertex index given to SetIndices.
+    virtual HResult DrawIndexedPrimitive(PrimitiveType type, uint32_t minIndex,
+                                         uint32_t numVertices, uint32_t startIndex,
+                                         uint32_t primitiveCount) = 0;
+    // Immediate draws from caller memory; afterwards stream 0 and the indices are unset.
+    virtual HResult DrawPrimitiveUP(PrimitiveType type, uint32_t primitiveCount,
+                                    const void* vertices, uint32_t stride) = 0;
+    virtual HResult DrawIndexedPrimitiveUP(PrimitiveType type, uint32_t minIndex,
+                                           uint32_t numVertices, uint32_t primitiveCount,
+                                           const void* indices, Format indexFormat,
+                                           const void* vertices, uint32_t stride) = 0;
+
+    // Render targets: a level-0 texture created with Usage::kRenderTarget, or
+    // null for the back buffer. The depth buffer stays the device's own when
+    // the sizes match; otherwise the target gets a depth buffer of its size.
+    virtual HResult SetRenderTarget(std::shared_ptr<Texture> target) = 0;
+    virtual HResult GetRenderTarget(std::shared_ptr<Texture>* target) const = 0;
+
+    // State blocks: tokens are never 0.
+    virtual HResult BeginStateBlock() = 0;
+    virtual HResult EndStateBlock(uint32_t* token) = 0;
+    virtual HResult CreateStateBlock(StateBlockType type, uint32_t* token) = 0;
+    virtual HResult ApplyStateBlock(uint32_t token) = 0;
+    virtual HResult CaptureStateBlock(uint32_t token) = 0;
+    virtual HResult DeleteStateBlock(uint32_t token) = 0;
+
+    // Enumerated and boolean values without casts at the call site.
+    template <typename V>
+    requires(std::is_enum_v<V> || std::is_same_v<V, bool>) HResult
+        SetRenderState(RenderState state, V value) {
+        return SetRenderState(state, static_cast<uint32_t>(value));
+    }
+    template <typename V>
+    requires(std::is_enum_v<V> || std::is_same_v<V, bool>) HResult
+        SetTextureStageState(uint32_t stage, StageState state, V value) {
+        return SetTextureStageState(stage, state, static_cast<uint32_t>(value));
+    }
+    HResult SetRenderStateF(RenderState state, float value) {
+        return SetRenderState(state, FloatBits(value));
+    }
+};
+
+}  // namespace gfx

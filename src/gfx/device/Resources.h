@@ -1,0 +1,140 @@
+#pragma once
+// Device resources: vertex buffers, index buffers and textures. Each keeps a
+// system-memory copy of its contents (what Lock hands out); a device that
+// draws on a GPU subclasses them and uploads on Unlock. Resources are shared:
+// the device keeps whatever is bound to it alive, as Direct3D's reference
+// counting did.
+
+#include <cstdint>
+#include <vector>
+
+#include "gfx/device/DeviceTypes.h"
+
+namespace gfx {
+
+class VertexBuffer {
+public:
+    VertexBuffer(uint32_t length, uint32_t usage, uint32_t fvf, Pool pool);
+    virtual ~VertexBuffer();
+    VertexBuffer(const VertexBuffer&) = delete;
+    VertexBuffer& operator=(const VertexBuffer&) = delete;
+
+    // offset and size in bytes; size 0 locks to the end. Fails when already
+    // locked or when the range lies outside the buffer.
+    HResult Lock(uint32_t offset, uint32_t size, uint8_t** data, uint32_t flags = 0);
+    HResult Unlock();
+
+    uint32_t Length() const { return static_cast<uint32_t>(m_data.size()); }
+    uint32_t GetUsage() const { return m_usage; }
+    uint32_t GetFvf() const { return m_fvf; }
+    Pool GetPool() const { return m_pool; }
+    bool IsLocked() const { return m_locked; }
+    const uint8_t* Data() const { return m_data.data(); }
+
+protected:
+    // Called by Unlock with the range that was locked.
+    virtual void OnUnlock(uint32_t /*offset*/, uint32_t /*size*/, uint32_t /*flags*/) {}
+
+private:
+    std::vector<uint8_t> m_data;
+    uint32_t m_usage;
+    uint32_t m_fvf;
+    Pool m_pool;
+    bool m_locked = false;
+    uint32_t m_lockOffset = 0;
+    uint32_t m_lockSize = 0;
+    uint32_t m_lockFlags = 0;
+};
+
+class IndexBuffer {
+public:
+    // format is Index16 or Index32.
+    IndexBuffer(uint32_t length, uint32_t usage, Format format, Pool pool);
+    virtual ~IndexBuffer();
+    IndexBuffer(const IndexBuffer&) = delete;
+    IndexBuffer& operator=(const IndexBuffer&) = delete;
+
+    HResult Lock(uint32_t offset, uint32_t size, uint8_t** data, uint32_t flags = 0);
+    HResult Unlock();
+
+    uint32_t Length() const { return static_cast<uint32_t>(m_data.size()); }
+    uint32_t GetUsage() const { return m_usage; }
+    Format GetFormat() const { return m_format; }
+    uint32_t IndexSize() const { return m_format == Format::Index32 ? 4 : 2; }
+    Pool GetPool() const { return m_pool; }
+    bool IsLocked() const { return m_locked; }
+    const uint8_t* Data() const { return m_data.data(); }
+
+protected:
+    virtual void OnUnlock(uint32_t /*offset*/, uint32_t /*size*/, uint32_t /*flags*/) {}
+
+private:
+    std::vector<uint8_t> m_data;
+    uint32_t m_usage;
+    Format m_format;
+    Pool m_pool;
+    bool m_locked = false;
+    uint32_t m_lockOffset = 0;
+    uint32_t m_lockSize = 0;
+    uint32_t m_lockFlags = 0;
+};
+
+// Bytes of one pixel, or of one 4×4 block for the DXT formats; 0 when the
+// format cannot hold texels.
+uint32_t FormatBlockBytes(Format format);
+bool IsCompressed(Format format);
+bool IsDepthFormat(Format format);
+// Bytes from one row (of blocks) to the next and the total bytes of a level.
+uint32_t LevelPitch(Format format, uint32_t width);
+uint32_t LevelBytes(Format format, uint32_t width, uint32_t height);
+
+// A 2D texture with a mip chain (the 6-face cube variant shares the storage
+// scheme: face f, level l is image f × levels + l).
+class Texture {
+public:
+    enum class Kind { Plain, Cube };
+
+    // levels 0 means the full chain down to 1×1.
+    Texture(Kind kind, uint32_t width, uint32_t height, uint32_t levels, uint32_t usage,
+            Format format, Pool pool);
+    virtual ~Texture();
+    Texture(const Texture&) = delete;
+    Texture& operator=(const Texture&) = delete;
+
+    Kind GetKind() const { return m_kind; }
+    uint32_t Width() const { return m_width; }
+    uint32_t Height() const { return m_height; }
+    uint32_t LevelCount() const { return m_levels; }
+    uint32_t FaceCount() const { return m_kind == Kind::Cube ? 6 : 1; }
+    uint32_t LevelWidth(uint32_t level) const;
+    uint32_t LevelHeight(uint32_t level) const;
+    uint32_t GetUsage() const { return m_usage; }
+    Format GetFormat() const { return m_format; }
+    Pool GetPool() const { return m_pool; }
+    bool IsRenderTarget() const { return (m_usage & Usage::kRenderTarget) != 0; }
+
+    // The whole level is locked (D3D's sub-rectangles are not needed here).
+    // Render targets cannot be locked.
+    HResult LockRect(uint32_t level, LockedRect* locked, uint32_t flags = 0, uint32_t face = 0);
+    HResult UnlockRect(uint32_t level, uint32_t face = 0);
+
+    const std::vector<uint8_t>& LevelData(uint32_t level, uint32_t face = 0) const {
+        return m_images[face * m_levels + level];
+    }
+
+protected:
+    virtual void OnUnlock(uint32_t /*level*/, uint32_t /*face*/) {}
+
+private:
+    Kind m_kind;
+    uint32_t m_width;
+    uint32_t m_height;
+    uint32_t m_levels;
+    uint32_t m_usage;
+    Format m_format;
+    Pool m_pool;
+    std::vector<std::vector<uint8_t>> m_images;
+    std::vector<bool> m_locked;
+};
+
+}  // namespace gfx
