@@ -7,7 +7,9 @@
 #include <cstring>
 #include <type_traits>
 
-#include "gfx/device/MathStub.h"
+#include "gfx/image/Format.h"
+#include "gfx/math/Matrix.h"
+#include "gfx/math/Vector.h"
 #include "platform/Colour.h"
 
 namespace gfx {
@@ -289,35 +291,7 @@ enum class PrimitiveType : uint32_t {
     TriangleFan = 6,
 };
 
-// D3DFORMAT values of the surfaces and buffers the device handles.
-enum class Format : uint32_t {
-    Unknown = 0,
-    R8G8B8 = 20,
-    A8R8G8B8 = 21,
-    X8R8G8B8 = 22,
-    R5G6B5 = 23,
-    X1R5G5B5 = 24,
-    A1R5G5B5 = 25,
-    A4R4G4B4 = 26,
-    A8 = 28,
-    X4R4G4B4 = 30,
-    L8 = 50,
-    A8L8 = 51,
-    D16Lockable = 70,
-    D32 = 71,
-    D15S1 = 73,
-    D24S8 = 75,
-    D24X8 = 77,
-    D24X4S4 = 79,
-    D16 = 80,
-    Index16 = 101,
-    Index32 = 102,
-    Dxt1 = 0x31545844,  // 'DXT1'
-    Dxt2 = 0x32545844,
-    Dxt3 = 0x33545844,
-    Dxt4 = 0x34545844,
-    Dxt5 = 0x35545844,
-};
+// Surface and buffer formats are gfx::Format (gfx/image/Format.h), by their D3DFMT numbers.
 
 enum class Pool : uint32_t { Default = 0, Managed = 1, SystemMem = 2, Scratch = 3 };
 

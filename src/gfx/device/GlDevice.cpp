@@ -6,6 +6,7 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <optional>
 #include <unordered_map>
 
 #include "gfx/device/FfpKey.h"
@@ -1635,6 +1636,28 @@ HResult GlDevice::ReadTarget(std::vector<uint32_t>* argb, uint32_t* width, uint3
         *height = g.targetHeight;
     }
     return glGetError() == GL_NO_ERROR ? kOk : kFail;
+}
+
+HResult GlDevice::ReadTarget(Image* image) {
+    if (image == nullptr) {
+        return kErrInvalidCall;
+    }
+    std::vector<uint32_t> pixels;
+    uint32_t width = 0;
+    uint32_t height = 0;
+    const HResult r = ReadTarget(&pixels, &width, &height);
+    if (Failed(r)) {
+        return r;
+    }
+    std::optional<Image> made = Image::Create(Format::A8R8G8B8, width, height);
+    if (!made) {
+        return kOutOfMemory;
+    }
+    // 0xAARRGGBB words are the bytes B, G, R, A: the A8R8G8B8 layout.
+    std::span<uint8_t> surface = made->Surface(0, 0);
+    std::memcpy(surface.data(), pixels.data(), surface.size());
+    *image = std::move(*made);
+    return kOk;
 }
 
 size_t GlDevice::CachedProgramCount() const {

@@ -15,6 +15,7 @@
 #include "gfx/device/DeviceBase.h"
 #include "gfx/device/FfpKey.h"
 #include "gfx/device/GlContext.h"
+#include "gfx/image/Image.h"
 
 namespace gfx {
 
@@ -49,6 +50,8 @@ public:
     // The current render target as A8R8G8B8 values (0xAARRGGBB), top row
     // first; an X8 target reads with alpha 255.
     HResult ReadTarget(std::vector<uint32_t>* argb, uint32_t* width, uint32_t* height);
+    // The same as an A8R8G8B8 image.
+    HResult ReadTarget(Image* image);
 
     // Programs generated so far.
     size_t CachedProgramCount() const;

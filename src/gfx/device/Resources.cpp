@@ -103,11 +103,6 @@ uint32_t FormatBlockBytes(Format format) {
     }
 }
 
-bool IsCompressed(Format format) {
-    return format == Format::Dxt1 || format == Format::Dxt2 || format == Format::Dxt3 ||
-           format == Format::Dxt4 || format == Format::Dxt5;
-}
-
 bool IsDepthFormat(Format format) {
     switch (format) {
         case Format::D16Lockable:

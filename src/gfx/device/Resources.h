@@ -82,7 +82,6 @@ private:
 // Bytes of one pixel, or of one 4×4 block for the DXT formats; 0 when the
 // format cannot hold texels.
 uint32_t FormatBlockBytes(Format format);
-bool IsCompressed(Format format);
 bool IsDepthFormat(Format format);
 // Bytes from one row (of blocks) to the next and the total bytes of a level.
 uint32_t LevelPitch(Format format, uint32_t width);
