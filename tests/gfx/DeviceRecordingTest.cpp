@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include "gfx/device/FvfLayout.h"
 #include "gfx/device/RecordingDevice.h"
 
 namespace gfx {
@@ -178,43 +177,6 @@ TEST(RecordingDevice, BufferLocksStayInsideTheBuffer) {
     std::shared_ptr<Texture> tex;
     EXPECT_EQ(device.CreateTexture(1u << 20, 4, 1, 0, Format::A8R8G8B8, Pool::Managed, &tex),
               kErrInvalidCall);
-}
-
-TEST(FvfLayout, OffsetsFollowTheFixedElementOrder) {
-    struct Case {
-        uint32_t fvf;
-        int stride;
-        int normal;
-        int diffuse;
-        int specular;
-        int tex0;
-        int tex0Size;
-    };
-    const Case cases[] = {
-        {Fvf::kXyz, 12, -1, -1, -1, -1, 0},
-        {Fvf::kXyzRhw | Fvf::kDiffuse | Fvf::Tex(1), 28, -1, 16, -1, 20, 2},
-        {Fvf::kXyz | Fvf::kNormal | Fvf::Tex(1), 32, 12, -1, -1, 24, 2},
-        {Fvf::kXyz | Fvf::kNormal | Fvf::kDiffuse | Fvf::kSpecular | Fvf::Tex(2) |
-             Fvf::TexCoordSize3(0),
-         52, 12, 24, 28, 32, 3},
-        {Fvf::kXyz | Fvf::Tex(2) | Fvf::TexCoordSize1(0) | Fvf::TexCoordSize1(1), 20, -1, -1, -1,
-         12, 1},
-        {Fvf::kXyzB2 | Fvf::kNormal, 32, 20, -1, -1, -1, 0},
-    };
-    for (const auto& c : cases) {
-        const FvfLayout l = FvfLayout::From(c.fvf);
-        ASSERT_TRUE(l.valid) << std::hex << c.fvf;
-        EXPECT_EQ(l.stride, c.stride) << std::hex << c.fvf;
-        EXPECT_EQ(l.normal, c.normal) << std::hex << c.fvf;
-        EXPECT_EQ(l.diffuse, c.diffuse) << std::hex << c.fvf;
-        EXPECT_EQ(l.specular, c.specular) << std::hex << c.fvf;
-        if (c.tex0 >= 0) {
-            EXPECT_EQ(l.texOffset[0], c.tex0);
-            EXPECT_EQ(l.texSize[0], c.tex0Size);
-        }
-    }
-    EXPECT_FALSE(FvfLayout::From(Fvf::kNormal).valid);
-    EXPECT_FALSE(FvfLayout::From(Fvf::kXyz | Fvf::Tex(9)).valid);
 }
 
 }  // namespace

@@ -2,7 +2,7 @@
 
 #include <bitset>
 
-#include "gfx/device/FvfLayout.h"
+#include "gfx/mesh/Fvf.h"
 
 namespace gfx {
 

@@ -10,6 +10,7 @@
 #include "gfx/image/Format.h"
 #include "gfx/math/Matrix.h"
 #include "gfx/math/Vector.h"
+#include "gfx/mesh/Fvf.h"
 #include "platform/Colour.h"
 
 namespace gfx {
@@ -318,40 +319,7 @@ inline constexpr uint32_t kZBuffer = 2;
 inline constexpr uint32_t kStencil = 4;
 }  // namespace ClearFlags
 
-// D3DFVF bits.
-namespace Fvf {
-inline constexpr uint32_t kXyz = 0x002;
-inline constexpr uint32_t kXyzRhw = 0x004;
-inline constexpr uint32_t kXyzB1 = 0x006;
-inline constexpr uint32_t kXyzB2 = 0x008;
-inline constexpr uint32_t kXyzB3 = 0x00a;
-inline constexpr uint32_t kXyzB4 = 0x00c;
-inline constexpr uint32_t kXyzB5 = 0x00e;
-inline constexpr uint32_t kPositionMask = 0x00e;
-inline constexpr uint32_t kNormal = 0x010;
-inline constexpr uint32_t kPSize = 0x020;
-inline constexpr uint32_t kDiffuse = 0x040;
-inline constexpr uint32_t kSpecular = 0x080;
-inline constexpr uint32_t kTexCountMask = 0xf00;
-inline constexpr uint32_t kTexCountShift = 8;
-inline constexpr uint32_t kLastBetaUByte4 = 0x1000;
-inline constexpr uint32_t Tex(uint32_t count) {
-    return count << kTexCountShift;
-}
-// Per-set coordinate size codes at bits 16 + 2·set: 0 two floats, 1 three, 2 four, 3 one.
-inline constexpr uint32_t TexCoordSize1(uint32_t set) {
-    return 3u << (set * 2 + 16);
-}
-inline constexpr uint32_t TexCoordSize2(uint32_t /*set*/) {
-    return 0u;
-}
-inline constexpr uint32_t TexCoordSize3(uint32_t set) {
-    return 1u << (set * 2 + 16);
-}
-inline constexpr uint32_t TexCoordSize4(uint32_t set) {
-    return 2u << (set * 2 + 16);
-}
-}  // namespace Fvf
+// D3DFVF codes and their layouts: gfx/mesh/Fvf.h.
 
 // Colour bits of ColorWriteEnable.
 namespace ColorWrite {
@@ -475,6 +443,28 @@ struct LockedRect {
     int32_t pitch = 0;  // bytes from one row (of blocks, for DXT) to the next
     void* bits = nullptr;
 };
+
+// Number of vertices a draw of primitiveCount primitives of the type reads.
+constexpr uint32_t VertexCountFor(uint32_t primitiveType, uint32_t primitiveCount) {
+    if (primitiveCount == 0) {
+        return 0;
+    }
+    switch (primitiveType) {
+        case 1:  // point list
+            return primitiveCount;
+        case 2:  // line list
+            return primitiveCount * 2;
+        case 3:  // line strip
+            return primitiveCount + 1;
+        case 4:  // triangle list
+            return primitiveCount * 3;
+        case 5:  // triangle strip
+        case 6:  // triangle fan
+            return primitiveCount + 2;
+        default:
+            return 0;
+    }
+}
 
 template <typename E>
 constexpr uint32_t ToU32(E e) {

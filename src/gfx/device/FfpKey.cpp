@@ -1,6 +1,6 @@
 #include "gfx/device/FfpKey.h"
 
-#include "gfx/device/FvfLayout.h"
+#include "gfx/mesh/Fvf.h"
 
 namespace gfx {
 

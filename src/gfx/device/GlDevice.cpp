@@ -11,7 +11,7 @@
 
 #include "gfx/device/FfpKey.h"
 #include "gfx/device/FfpShaderGen.h"
-#include "gfx/device/FvfLayout.h"
+#include "gfx/mesh/Fvf.h"
 
 namespace gfx {
 
