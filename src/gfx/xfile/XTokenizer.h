@@ -1,0 +1,103 @@
+#pragma once
+// Token streams of the two encodings of .x files, giving the parser the same
+// tokens for both. Text keywords ("template", "array", "DWORD") arrive as
+// names; binary files have tokens of their own for them. The values of a
+// binary integer or float list arrive one token per value.
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "gfx/xfile/XDataObject.h"
+#include "gfx/xfile/XTemplate.h"
+
+namespace gfx {
+
+enum class XTokenKind : uint8_t {
+    End,
+    Error,  // the tokenizer's ErrorText() says what is wrong
+    Name,
+    String,
+    Integer,
+    Float,
+    Guid,
+    OpenBrace,
+    CloseBrace,
+    OpenBracket,
+    CloseBracket,
+    OpenParen,
+    CloseParen,
+    OpenAngle,
+    CloseAngle,
+    Dot,
+    Comma,
+    Semicolon,
+    Template,   // binary only
+    Array,      // binary only
+    Primitive,  // binary only: a primitive type keyword
+};
+
+struct XToken {
+    XTokenKind kind = XTokenKind::End;
+    // Name and String: the characters (a view into the input). Text numbers
+    // also keep their characters here, so a name such as "01" can be used as one.
+    std::string_view text;
+    double number = 0.0;  // Integer and Float
+    XGuid guid;
+    XPrimitive primitive = XPrimitive::None;
+    XPosition position;
+};
+
+// "'{'", "name 'Frame'", "end of file", ... for messages.
+std::string DescribeToken(const XToken& token);
+
+class XTextTokenizer {
+public:
+    // text is the file after its 16-byte header; offsets count from the file start.
+    explicit XTextTokenizer(std::string_view text, size_t baseOffset = 16);
+
+    XToken Next();
+    const std::string& ErrorText() const { return m_error; }
+    size_t RemainingBytes() const { return static_cast<size_t>(m_end - m_cursor); }
+
+private:
+    XToken Lexeme(XToken token);
+    XToken Fail(XToken token, std::string message);
+
+    const char* m_begin;
+    const char* m_cursor;
+    const char* m_end;
+    const char* m_lineStart;
+    uint32_t m_line = 1;
+    size_t m_baseOffset;
+    std::string m_error;
+};
+
+class XBinaryTokenizer {
+public:
+    // data is the file after its 16-byte header (decompressed for bzip files);
+    // floatBits is 32 or 64 as the header says.
+    XBinaryTokenizer(std::span<const uint8_t> data, int floatBits, size_t baseOffset = 16);
+
+    XToken Next();
+    const std::string& ErrorText() const { return m_error; }
+    size_t RemainingBytes() const { return m_size - m_pos; }
+
+private:
+    XToken Fail(XToken token, std::string message);
+    uint16_t Word() const;
+    uint32_t Dword() const;
+
+    const uint8_t* m_data;
+    size_t m_size;
+    size_t m_pos = 0;
+    size_t m_baseOffset;
+    int m_floatBytes;
+    uint32_t m_listRemaining = 0;
+    bool m_listIsFloat = false;
+    bool m_afterString = false;
+    std::string m_error;
+};
+
+}  // namespace gfx
