@@ -170,7 +170,9 @@ XToken XTextTokenizer::Next() {
     }
     m_cursor = p;
     token.position.line = m_line;
-    token.position.column = static_cast<uint32_t>(p - m_lineStart + 1);
+    // The body starts on the header's line, after its 16 characters.
+    token.position.column = static_cast<uint32_t>(p - m_lineStart + 1) +
+                            (m_line == 1 ? static_cast<uint32_t>(m_baseOffset) : 0);
     token.position.offset = m_baseOffset + static_cast<size_t>(p - m_begin);
     if (p >= m_end) {
         token.kind = XTokenKind::End;
