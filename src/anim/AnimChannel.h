@@ -81,7 +81,11 @@ public:
 
     // Samples at key time k. Returns true when the channel has a current key;
     // then Value() (float types) and CurrentRecord() hold the sample. Without
-    // a key Value() keeps what it had.
+    // a key Value() keeps what it had. The keys around k are searched again
+    // only when k leaves the current..next window below the last key frame,
+    // first reaches the last key frame, or passes the first key from before
+    // it, or when a key was written or the track edited; otherwise the sample
+    // costs a comparison and the blend.
     bool Sample(float k, Blend blend = Blend::Natural);
     const std::array<float, 4>& Value() const { return m_value; }
     // The current key's record (the sample of a Step channel), or null.

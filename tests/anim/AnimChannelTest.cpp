@@ -5,6 +5,7 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <random>
 #include <string>
 #include <vector>
@@ -153,6 +154,16 @@ TEST(AnimChannel, WithoutKeysThereIsNoValue) {
     EXPECT_FALSE(colour.Sample(3.0f));
     EXPECT_EQ(colour.Value(), (Vec{0.5f, 0.5f, 0.5f, 0.5f}));  // kept from before
     EXPECT_EQ(colour.CurrentKey(), -1);
+}
+
+TEST(AnimChannel, TimeThatIsNotANumberSamplesNothing) {
+    AnimChannel channel(ValueType::Vec2);
+    Key(channel, 0, {1, 2});
+    ASSERT_TRUE(channel.Sample(0.0f));
+    EXPECT_FALSE(channel.Sample(std::nanf("")));
+    EXPECT_EQ(channel.Value(), (Vec{1, 2, 0, 0}));
+    ASSERT_TRUE(channel.Sample(std::numeric_limits<float>::infinity()));
+    EXPECT_EQ(channel.Value(), (Vec{1, 2, 0, 0}));
 }
 
 TEST(AnimChannel, KeysPastTheLastKeyFrameAreNotBlendedTowards) {
