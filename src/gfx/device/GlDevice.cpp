@@ -18,8 +18,11 @@ namespace gfx {
 namespace {
 
 // Where Direct3D puts a pixel's centre relative to OpenGL: Direct3D 8 samples
-// pixels at integer coordinates, OpenGL half a pixel further on.
-constexpr float kPixelCentreOffset = 0.5f;
+// pixels at integer coordinates, OpenGL half a pixel further on. Slightly less
+// than half a pixel: measured on llvmpipe, whose fill rule under the upper-left
+// origin otherwise drops the top row and takes the one below an edge that
+// falls exactly on pixel centres.
+constexpr float kPixelCentreOffset = 63.0f / 128.0f;
 
 constexpr int kUniformCount = static_cast<int>(FfpUniform::Count);
 
@@ -1177,8 +1180,8 @@ void GlDevice::UploadUniforms(Program& p) {
         const float h = static_cast<float>(std::max(1u, vp.height));
         vec4(FfpUniform::Viewport, {static_cast<float>(vp.x), static_cast<float>(vp.y), w, h});
         // Half a pixel right and down, in clip units per w (up is +y in clip space).
-        vec4(FfpUniform::PixelAdjust,
-             {2.0f * kPixelCentreOffset / w, -2.0f * kPixelCentreOffset / h, 0.0f, 0.0f});
+        vec4(FfpUniform::PixelAdjust, {2.0f * kPixelCentreOffset / w,
+                                       -2.0f * kPixelCentreOffset / h, kPixelCentreOffset, 0.0f});
     }
     if (p.uploaded[kGroupClip] != g.version[kGroupClip]) {
         p.uploaded[kGroupClip] = g.version[kGroupClip];
