@@ -638,6 +638,7 @@ GlDevice::GlDevice(const PresentParameters& params)
 GlDevice::~GlDevice() {
     if (m_impl) {
         Impl& g = *m_impl;
+        g.context->MakeCurrent();
         // Resources that outlive the device must leave the context alone.
         m_state = DeviceState{};
         m_renderTarget.reset();
@@ -1661,6 +1662,10 @@ HResult GlDevice::ReadTarget(Image* image) {
     std::memcpy(surface.data(), pixels.data(), surface.size());
     *image = std::move(*made);
     return kOk;
+}
+
+void GlDevice::Finish() {
+    glFinish();
 }
 
 size_t GlDevice::CachedProgramCount() const {

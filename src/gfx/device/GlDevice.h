@@ -53,6 +53,9 @@ public:
     // The same as an A8R8G8B8 image.
     HResult ReadTarget(Image* image);
 
+    // Waits until everything drawn so far is finished (benchmarks).
+    void Finish();
+
     // Programs generated so far.
     size_t CachedProgramCount() const;
     // The compiler's message for the last program that failed to build.
