@@ -142,13 +142,13 @@ std::string FfpVertexShader(const FfpKey& key) {
     if (key.transformed) {
         // x, y in pixels with Direct3D's pixel centres on integers; z is the
         // depth as it stands; the position's w holds 1 / w.
-        // u_pixelAdjust.z is the pixel-centre offset.
+        // u_pixelAdjust.zw is the pixel-centre offset.
         src +=
             "    float w = a_position.w != 0.0 ? 1.0 / a_position.w : 1.0;\n"
             "    vec2 ndc = vec2((a_position.x + u_pixelAdjust.z - u_viewport.x) * 2.0 / "
             "u_viewport.z "
             "- 1.0,\n"
-            "                    1.0 - (a_position.y + u_pixelAdjust.z - u_viewport.y) * 2.0 / "
+            "                    1.0 - (a_position.y + u_pixelAdjust.w - u_viewport.y) * 2.0 / "
             "u_viewport.w);\n"
             "    gl_Position = vec4(ndc * w, a_position.z * w, w);\n";
     } else {

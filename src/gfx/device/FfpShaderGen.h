@@ -16,7 +16,7 @@ enum class FfpUniform : int {
     World,           // mat4 (user clip planes are in world space)
     NormalMatrix,    // mat3: inverse transpose of the world-view 3×3
     Viewport,        // vec4: x, y, width, height in pixels
-    PixelAdjust,     // vec4: xy clip-space shift per unit w; z the pixel-centre offset
+    PixelAdjust,     // vec4: xy clip-space shift per unit w; zw the pixel-centre offset
     TexMatrix,       // mat4[8]
     MatDiffuse,      // vec4
     MatAmbient,      // vec4

@@ -18,11 +18,13 @@ namespace gfx {
 namespace {
 
 // Where Direct3D puts a pixel's centre relative to OpenGL: Direct3D 8 samples
-// pixels at integer coordinates, OpenGL half a pixel further on. Slightly less
-// than half a pixel: measured on llvmpipe, whose fill rule under the upper-left
-// origin otherwise drops the top row and takes the one below an edge that
-// falls exactly on pixel centres.
-constexpr float kPixelCentreOffset = 63.0f / 128.0f;
+// pixels at integer coordinates, OpenGL half a pixel further on. Vertically a
+// little less than half (one 1/256 step of the rasterizer's grid): measured on
+// llvmpipe, whose fill rule under the upper-left origin otherwise leaves out
+// the row below a horizontal edge that falls exactly on pixel centres and
+// takes the row above, the opposite of Direct3D's top-left rule.
+constexpr float kPixelCentreOffsetX = 0.5f;
+constexpr float kPixelCentreOffsetY = 0.5f - 1.0f / 256.0f;
 
 constexpr int kUniformCount = static_cast<int>(FfpUniform::Count);
 
@@ -1181,8 +1183,9 @@ void GlDevice::UploadUniforms(Program& p) {
         const float h = static_cast<float>(std::max(1u, vp.height));
         vec4(FfpUniform::Viewport, {static_cast<float>(vp.x), static_cast<float>(vp.y), w, h});
         // Half a pixel right and down, in clip units per w (up is +y in clip space).
-        vec4(FfpUniform::PixelAdjust, {2.0f * kPixelCentreOffset / w,
-                                       -2.0f * kPixelCentreOffset / h, kPixelCentreOffset, 0.0f});
+        vec4(FfpUniform::PixelAdjust,
+             {2.0f * kPixelCentreOffsetX / w, -2.0f * kPixelCentreOffsetY / h, kPixelCentreOffsetX,
+              kPixelCentreOffsetY});
     }
     if (p.uploaded[kGroupClip] != g.version[kGroupClip]) {
         p.uploaded[kGroupClip] = g.version[kGroupClip];
