@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "GlDeviceFixture.h"
+#include "gfx/device/RecordingDevice.h"
 
 namespace gfx::testing {
 namespace {
@@ -415,6 +416,33 @@ TEST_F(GlDeviceTest, ResourcesMayOutliveTheDevice) {
     EXPECT_EQ(vb->Unlock(), kOk);
     texture.reset();
     vb.reset();
+}
+
+}  // namespace
+}  // namespace gfx::testing
+
+namespace gfx::testing {
+namespace {
+
+TEST_F(GlDeviceTest, ResourcesOfAnotherDeviceAreNotUsed) {
+    RecordingDevice other;
+    std::shared_ptr<VertexBuffer> vb;
+    std::shared_ptr<Texture> texture;
+    std::shared_ptr<Texture> target;
+    ASSERT_EQ(other.CreateVertexBuffer(256, 0, kColorFvf, Pool::Managed, &vb), kOk);
+    ASSERT_EQ(other.CreateTexture(1, 1, 1, 0, Format::A8R8G8B8, Pool::Managed, &texture), kOk);
+    ASSERT_EQ(other.CreateTexture(8, 8, 1, Usage::kRenderTarget, Format::A8R8G8B8, Pool::Default,
+                                  &target),
+              kOk);
+    EXPECT_EQ(device->SetRenderTarget(target), kErrInvalidCall);
+    device->SetVertexShader(kColorFvf);
+    device->SetStreamSource(0, vb, sizeof(ColorVertex));
+    EXPECT_EQ(device->DrawPrimitive(PrimitiveType::TriangleList, 0, 1), kErrInvalidCall);
+    ClearAll(0xff000000u);
+    device->SetRenderState(RenderState::Lighting, false);
+    device->SetTexture(0, texture);  // reads as no texture: white
+    DrawColorQuad(0xff336699u);
+    EXPECT_TRUE(ColorNear(Centre(), 0x336699, 1));
 }
 
 }  // namespace

@@ -52,6 +52,7 @@ public:
         }
     }
     GLuint Name() const { return m_name; }
+    const GlShared* Owner() const { return m_shared.get(); }
 
 protected:
     void OnUnlock(uint32_t offset, uint32_t size, uint32_t flags) override {
@@ -96,6 +97,7 @@ public:
         }
     }
     GLuint Name() const { return m_name; }
+    const GlShared* Owner() const { return m_shared.get(); }
     // The largest index the buffer holds (draws whose vertices cover it need no scan).
     uint32_t MaxIndex() const { return m_maxIndex; }
 
@@ -239,6 +241,7 @@ public:
 
     GLuint Name() const { return m_name; }
     GLenum Target() const { return m_target; }
+    const GlShared* Owner() const { return m_shared.get(); }
 
     // The framebuffer that renders into level 0, with depthBuffer (made here
     // when 0) as its depth and stencil.
@@ -313,6 +316,13 @@ private:
 };
 
 // ---------------------------------------------------------------- helpers
+
+// The resource as this device's own kind, or null when another device made it.
+template <typename T, typename Base>
+T* Own(Base* resource, const std::shared_ptr<GlShared>& shared) {
+    T* own = dynamic_cast<T*>(resource);
+    return own != nullptr && own->Owner() == shared.get() ? own : nullptr;
+}
 
 GLenum GlPrimitive(PrimitiveType type) {
     switch (type) {
@@ -874,7 +884,7 @@ void GlDevice::BindTarget() {
     g.targetWidth = m_params.backBufferWidth;
     g.targetHeight = m_params.backBufferHeight;
     if (m_renderTarget) {
-        auto* target = static_cast<GlTexture*>(m_renderTarget.get());
+        auto* target = Own<GlTexture>(m_renderTarget.get(), g.shared);
         const bool shareDepth = m_params.enableAutoDepthStencil &&
                                 target->Width() == m_params.backBufferWidth &&
                                 target->Height() == m_params.backBufferHeight;
@@ -1308,7 +1318,7 @@ void GlDevice::ApplySamplers() {
         if (st.textureKind == 0) {
             continue;
         }
-        auto* texture = static_cast<GlTexture*>(m_state.textures[s].get());
+        auto* texture = Own<GlTexture>(m_state.textures[s].get(), g.shared);
         if (g.boundTexture[s] != texture->Name() || g.boundTarget[s] != texture->Target()) {
             glActiveTexture(GL_TEXTURE0 + s);
             glBindTexture(texture->Target(), texture->Name());
@@ -1416,7 +1426,8 @@ HResult GlDevice::Flush() {
     if (!g.keyValid || (m_dirty & keyBits)) {
         FfpTextureKinds kinds;
         for (uint32_t s = 0; s < kMaxStages; ++s) {
-            const Texture* t = m_state.textures[s].get();
+            const GlTexture* t = Own<GlTexture>(m_state.textures[s].get(), g.shared);
+            // Textures of other devices and the target being drawn read as none.
             if (t != nullptr && t != m_renderTarget.get()) {
                 kinds.kind[s] = t->GetKind() == Texture::Kind::Cube ? 2 : 1;
             }
@@ -1459,7 +1470,7 @@ HResult GlDevice::DrawPrimitive(PrimitiveType type, uint32_t startVertex, uint32
     if (Failed(r)) {
         return r;
     }
-    auto* vb = static_cast<GlVertexBuffer*>(m_state.streamSource.get());
+    auto* vb = Own<GlVertexBuffer>(m_state.streamSource.get(), m_impl->shared);
     const FvfLayout layout = FvfLayout::From(m_state.vertexShader);
     if (vb == nullptr || !layout.valid ||
         m_state.streamStride < static_cast<uint32_t>(layout.stride)) {
@@ -1491,8 +1502,8 @@ HResult GlDevice::DrawIndexedPrimitive(PrimitiveType type, uint32_t minIndex, ui
     }
     (void)minIndex;
     (void)numVertices;
-    auto* vb = static_cast<GlVertexBuffer*>(m_state.streamSource.get());
-    auto* ib = static_cast<GlIndexBuffer*>(m_state.indices.get());
+    auto* vb = Own<GlVertexBuffer>(m_state.streamSource.get(), m_impl->shared);
+    auto* ib = Own<GlIndexBuffer>(m_state.indices.get(), m_impl->shared);
     const FvfLayout layout = FvfLayout::From(m_state.vertexShader);
     if (vb == nullptr || ib == nullptr || !layout.valid ||
         m_state.streamStride < static_cast<uint32_t>(layout.stride)) {
@@ -1665,6 +1676,13 @@ HResult GlDevice::ReadTarget(Image* image) {
     std::memcpy(surface.data(), pixels.data(), surface.size());
     *image = std::move(*made);
     return kOk;
+}
+
+HResult GlDevice::SetRenderTarget(std::shared_ptr<Texture> target) {
+    if (target && Own<GlTexture>(target.get(), m_impl->shared) == nullptr) {
+        return kErrInvalidCall;
+    }
+    return DeviceBase::SetRenderTarget(std::move(target));
 }
 
 void GlDevice::Finish() {

@@ -37,6 +37,10 @@ public:
     HResult Clear(uint32_t count, const Rect* rects, uint32_t flags, Color color, float z,
                   uint32_t stencil) override;
 
+    // Resources of another device are refused (as targets and buffers) or read
+    // as no texture.
+    HResult SetRenderTarget(std::shared_ptr<Texture> target) override;
+
     HResult DrawPrimitive(PrimitiveType type, uint32_t startVertex,
                           uint32_t primitiveCount) override;
     HResult DrawIndexedPrimitive(PrimitiveType type, uint32_t minIndex, uint32_t numVertices,
