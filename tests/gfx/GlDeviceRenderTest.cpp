@@ -447,3 +447,32 @@ TEST_F(GlDeviceTest, ResourcesOfAnotherDeviceAreNotUsed) {
 
 }  // namespace
 }  // namespace gfx::testing
+
+namespace gfx::testing {
+namespace {
+
+TEST_F(GlDeviceTest, MissingVertexColoursAreWhiteDiffuseAndBlackSpecular) {
+    ClearAll(0xff000000u);
+    device->SetRenderState(RenderState::Lighting, false);
+    device->SetRenderState(RenderState::SpecularEnable, true);
+    const float v[4][3] = {{-1, 1, 0.5f}, {1, 1, 0.5f}, {-1, -1, 0.5f}, {1, -1, 0.5f}};
+    device->SetVertexShader(Fvf::kXyz);
+    ASSERT_EQ(device->DrawPrimitiveUP(PrimitiveType::TriangleStrip, 2, v, 12), kOk);
+    EXPECT_TRUE(ColorNear(Centre(), 0xffffff, 0));
+    ClearAll(0xff000000u);
+    DrawColorQuad(0xff204060u);  // no specular in the vertices: nothing is added
+    EXPECT_TRUE(ColorNear(Centre(), 0x204060, 1));
+}
+
+TEST_F(GlDeviceTest, CapsReportNoWBuffer) {
+    Caps caps;
+    ASSERT_EQ(device->GetDeviceCaps(&caps), kOk);
+    EXPECT_EQ(caps.rasterCaps & RasterCaps::kWBuffer, 0u);
+    EXPECT_NE(caps.rasterCaps & RasterCaps::kFogTable, 0u);
+    EXPECT_GE(caps.maxTextureWidth, 2048u);
+    EXPECT_EQ(caps.maxTextureBlendStages, kMaxStages);
+    EXPECT_EQ(device->GetDeviceCaps(nullptr), kErrInvalidCall);
+}
+
+}  // namespace
+}  // namespace gfx::testing

@@ -475,8 +475,9 @@ HResult DeviceBase::EndStateBlock(uint32_t* token) {
     return kOk;
 }
 
+// Every block holds all render and stage states; vertex and full blocks add
+// lights, clip planes and the vertex shader; full blocks add the rest.
 void DeviceBase::CaptureAll(StateBlock& block, StateBlockType type) const {
-    const bool pixel = type == StateBlockType::All || type == StateBlockType::PixelState;
     const bool vertex = type == StateBlockType::All || type == StateBlockType::VertexState;
     for (uint32_t s = 0; s < kRenderStateCount; ++s) {
         if (IsKnownRenderState(s)) {
@@ -513,7 +514,6 @@ void DeviceBase::CaptureAll(StateBlock& block, StateBlockType type) const {
         block.hasStream = true;
         block.hasIndices = true;
     }
-    (void)pixel;
 }
 
 void DeviceBase::Capture(StateBlock& block) const {
