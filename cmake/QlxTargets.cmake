@@ -23,8 +23,10 @@ function(qlx_add_layer name)
 endfunction()
 
 # qlx_add_test_suite(NAME DEPS dep...): one GoogleTest binary per folder.
+# With GUI the suite runs against the display it is given (scripts/test runs
+# everything under xvfb-run); others use Qt's offscreen platform.
 function(qlx_add_test_suite name)
-    cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+    cmake_parse_arguments(ARG "GUI" "" "DEPS" ${ARGN})
     file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
     if(NOT sources)
         return()
@@ -37,8 +39,12 @@ function(qlx_add_test_suite name)
         QLX_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
         QLX_TESTDATA_DIR="${PROJECT_SOURCE_DIR}/../shared/testdata")
     qlx_warnings(test_${name})
-    gtest_discover_tests(test_${name} DISCOVERY_TIMEOUT 60
-        PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+    if(ARG_GUI)
+        gtest_discover_tests(test_${name} DISCOVERY_TIMEOUT 60)
+    else()
+        gtest_discover_tests(test_${name} DISCOVERY_TIMEOUT 60
+            PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+    endif()
 endfunction()
 
 # qlx_add_fuzz_target(NAME LIBRARY): NAME.cpp defines LLVMFuzzerTestOneInput.

@@ -1,18 +1,39 @@
 // qlxm: the scene editor Quillax and the aquarium player Nerulia.
 
+#include <QApplication>
+#include <QMessageBox>
 #include <cstdio>
-#include <cstdlib>
-#include <string>
+#include <cstring>
 
 #include "app/CommandLine.h"
-#include "platform/Folders.h"
-#include "store/SaverMarker.h"
+#include "app/MainApp.h"
+#include "platform/MessageBox.h"
 
 int main(int argc, char** argv) {
-    const char* xscreensaverWindow = std::getenv("XSCREENSAVER_WINDOW");
-    app::StartRequest request = app::ParseCommandLine(
-        app::JoinArguments(argc, argv), store::OwnProgramIsMarked(), platform::Folders::FromSettings(),
-        xscreensaverWindow != nullptr ? xscreensaverWindow : "");
-    std::printf("qlxm %s\nmode: %s\n", QLX_VERSION, app::RunModeName(request.mode));
-    return 0;
+    std::string commandLine = app::JoinArguments(argc, argv);
+    if (commandLine == "--version") {
+        std::printf("qlxm %s\n", QLX_VERSION);
+        return 0;
+    }
+    QApplication application(argc, argv);
+    application.setApplicationName("QLXM");
+    application.setOrganizationName("Vortane");
+    // Messages go to a message box while the program has windows.
+    platform::SetMessageSink([](const std::string& title, const std::string& text) {
+        std::string shown = text;
+        while (!shown.empty() && (shown.back() == '\n' || shown.back() == '\r')) {
+            shown.pop_back();
+        }
+        std::fprintf(stderr, "%s: %s\n", title.c_str(), shown.c_str());
+        QMessageBox::information(nullptr, QString::fromStdString(title),
+                                 QString::fromStdString(shown));
+    });
+
+    app::MainApp mainApp;
+    if (!mainApp.InitInstance(commandLine)) {
+        return 0;
+    }
+    int result = application.exec();
+    mainApp.ExitInstance();
+    return result;
 }

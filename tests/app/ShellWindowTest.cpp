@@ -1,0 +1,78 @@
+// The program's window under a real X server: frames paced by the render tick
+// reach the screen with the cleared colour and the statistics text.
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QImage>
+#include <QPixmap>
+#include <QScreen>
+#include <QTimer>
+#include <cstdlib>
+#include <regex>
+
+#include "app/MainApp.h"
+#include "app/qt/RenderWindow.h"
+#include "support/TempDir.h"
+
+namespace {
+
+int CountColour(const QImage& image, QRgb colour, int tolerance) {
+    int count = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            QRgb p = image.pixel(x, y);
+            if (std::abs(qRed(p) - qRed(colour)) <= tolerance &&
+                std::abs(qGreen(p) - qGreen(colour)) <= tolerance &&
+                std::abs(qBlue(p) - qBlue(colour)) <= tolerance) {
+                ++count;
+            }
+        }
+    }
+    return count;
+}
+
+TEST(ShellWindow, EditorWindowDrawsFramesPacedByTheTick) {
+    if (std::getenv("DISPLAY") == nullptr) {
+        GTEST_SKIP() << "needs an X server (scripts/test runs the suite under xvfb-run)";
+    }
+    testsupport::IsolatedHome home;
+    int argc = 1;
+    char name[] = "test_app";
+    char* argv[] = {name, nullptr};
+    QApplication application(argc, argv);
+
+    app::MainApp mainApp;
+    ASSERT_TRUE(mainApp.InitInstance(""));
+    ASSERT_NE(mainApp.MainWindow(), nullptr);
+    EXPECT_EQ(mainApp.Request().mode, app::RunMode::Editor);
+    EXPECT_TRUE(mainApp.Shell().Ready());
+
+    QImage shot;
+    QTimer::singleShot(2500, &application, [&] {
+        QWidget* central = mainApp.MainWindow()->centralWidget();
+        shot = QGuiApplication::primaryScreen()->grabWindow(central->winId()).toImage();
+        application.quit();
+    });
+    application.exec();
+
+    // More than a second of frames: the statistics line has been built.
+    std::string stats = mainApp.Shell().FrameStats();
+    EXPECT_TRUE(std::regex_match(stats, std::regex(R"(\d+\.\d\d fps \(\d+x\d+x32\) \(D\w+\))")))
+        << stats;
+    EXPECT_GT(mainApp.Shell().FramesPerSecond(), 5.0f);
+    EXPECT_EQ(mainApp.Shell().DeviceStats().rfind("HAL (hw vp): ", 0), 0u)
+        << mainApp.Shell().DeviceStats();
+
+    // What reached the screen.
+    ASSERT_FALSE(shot.isNull());
+    if (const char* out = std::getenv("QLX_WRITE_IMAGES")) {
+        shot.save(QString(out) + "/shell-window.png");
+    }
+    int area = shot.width() * shot.height();
+    EXPECT_GT(CountColour(shot, qRgb(0x00, 0x20, 0x4a), 3), area * 8 / 10);
+    EXPECT_GT(CountColour(shot, qRgb(0xff, 0xff, 0x00), 40), 100);  // the yellow text
+    mainApp.ExitInstance();
+}
+
+}  // namespace
