@@ -3,12 +3,15 @@
 #include <unistd.h>
 
 #include <QGuiApplication>
+#include <QMenu>
+#include <QMenuBar>
 #include <QScreen>
 #include <cstdlib>
 #include <ctime>
 
 #include "app/SingleInstance.h"
 #include "app/qt/RenderWindow.h"
+#include "app/qt/SelectDeviceDialog.h"
 #include "platform/Files.h"
 #include "platform/MessageBox.h"
 #include "platform/Runtime.h"
@@ -109,6 +112,26 @@ bool MainApp::StartEditor() {
     m_mainWindow = std::make_unique<QMainWindow>();
     m_mainWindow->setWindowTitle("QLXM");
     m_mainWindow->resize(1024, 768);
+    QMenu* view = m_mainWindow->menuBar()->addMenu("&View");
+    struct Entry {
+        const char* text;
+        int command;
+        QKeySequence key;
+    };
+    const Entry entries[] = {
+        {"Change &Device...", kCommandSelectDevice, QKeySequence(Qt::Key_F2)},
+        {"&Toggle Fullscreen", kCommandToggleFullscreen, QKeySequence(Qt::ALT | Qt::Key_Return)},
+        {"&Pause / Continue", kCommandToggleFrameMoving, QKeySequence(Qt::Key_Pause)},
+        {"&Single Step", kCommandSingleStep, QKeySequence(Qt::Key_Space)},
+    };
+    for (const Entry& entry : entries) {
+        QAction* action = view->addAction(entry.text);
+        action->setShortcut(entry.key);
+        int command = entry.command;
+        QObject::connect(action, &QAction::triggered, m_mainWindow.get(), [this, command] {
+            RunShellCommand(m_shell, command, m_mainWindow.get());
+        });
+    }
     return StartRenderWindow(nullptr, false);
 }
 

@@ -13,6 +13,7 @@
 
 #include "app/MainApp.h"
 #include "app/qt/RenderWindow.h"
+#include "support/QtApp.h"
 #include "support/TempDir.h"
 
 namespace {
@@ -33,14 +34,11 @@ int CountColour(const QImage& image, QRgb colour, int tolerance) {
 }
 
 TEST(ShellWindow, EditorWindowDrawsFramesPacedByTheTick) {
-    if (std::getenv("DISPLAY") == nullptr) {
+    QApplication& application = testsupport::EnsureQtApplication();
+    if (!testsupport::HasDisplay()) {
         GTEST_SKIP() << "needs an X server (scripts/test runs the suite under xvfb-run)";
     }
     testsupport::IsolatedHome home;
-    int argc = 1;
-    char name[] = "test_app";
-    char* argv[] = {name, nullptr};
-    QApplication application(argc, argv);
 
     app::MainApp mainApp;
     ASSERT_TRUE(mainApp.InitInstance(""));
