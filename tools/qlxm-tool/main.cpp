@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "ArchiveCommand.h"
+#include "BuildSaverCommand.h"
 #include "StoreJson.h"
 #include "platform/Files.h"
 
@@ -21,6 +22,7 @@ const char* kUsage =
     "  dump [--full] FILE                     print a store file as JSON\n"
     "  store --plain|--compressed IN.json OUT build a store file from that JSON\n"
     "  archive list|extract|build ...         packed archives of screensavers and tanks\n"
+    "  build-saver PROJECT.P3 [--out FILE]    build a screensaver from a project\n"
     "\n"
     "Run 'qlxm-tool <command> --help' for a command's details.\n";
 
@@ -134,6 +136,9 @@ int main(int argc, char** argv) {
     }
     if (command == "archive") {
         return tool::ArchiveCommand(args);
+    }
+    if (command == "build-saver") {
+        return tool::BuildSaverCommand(args);
     }
     std::fprintf(stderr, "qlxm-tool: unknown command '%s'\n%s", command.c_str(), kUsage);
     return 2;
