@@ -5,6 +5,10 @@
 #include <string>
 #include <vector>
 
+namespace store {
+class TextureLibrary;
+}
+
 namespace platform {
 
 // Folders searched for meshes, textures and other resources that a stored
@@ -37,6 +41,9 @@ struct Runtime {
     // 1 from program start until an aquarium moves it.
     int sceneChangeGuard = 1;
     SearchLocations search;
+    // The one texture library; the application creates it at start-up and
+    // installs it here. Not owned.
+    store::TextureLibrary* textureLibrary = nullptr;
 
     void Reset() { *this = Runtime{}; }
 };

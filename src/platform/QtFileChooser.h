@@ -1,0 +1,47 @@
+#pragma once
+// The Qt open-file dialog behind platform::ChooseOpenFile. Only programs with
+// a user interface include this header (it needs Qt6::Widgets); they call
+// InstallQtFileChooser once after creating their QApplication.
+//
+// Each filter is handed to Qt as "label (patterns)" with the details hidden,
+// so the user sees the label exactly as the system words it while Qt matches
+// the patterns (in both cases, since Linux names are case-sensitive).
+
+#include <QFileDialog>
+#include <QString>
+#include <QStringList>
+
+#include "platform/FileChooser.h"
+
+namespace platform {
+
+inline QString QtNameFilter(const FileFilter& filter) {
+    QStringList patterns;
+    for (const std::string& pattern : CaseVariants(filter.patterns)) {
+        patterns << QString::fromStdString(pattern);
+    }
+    return QString::fromStdString(filter.label) + " (" + patterns.join(' ') + ")";
+}
+
+inline std::optional<std::string> QtChooseOpenFile(const OpenFileRequest& request) {
+    QFileDialog dialog(nullptr, QString::fromStdString(request.title),
+                       QString::fromStdString(request.startFolder));
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setOption(QFileDialog::HideNameFilterDetails, true);
+    QStringList filters;
+    for (const FileFilter& filter : request.filters) {
+        filters << QtNameFilter(filter);
+    }
+    dialog.setNameFilters(filters);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
+        return std::nullopt;
+    }
+    return dialog.selectedFiles().first().toStdString();
+}
+
+inline void InstallQtFileChooser() {
+    SetOpenFileChooser(&QtChooseOpenFile);
+}
+
+}  // namespace platform
