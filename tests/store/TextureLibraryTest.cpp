@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <fstream>
 #include <map>
 
 #include "gfx/device/RecordingDevice.h"
@@ -522,7 +523,9 @@ TEST_F(TextureLibraryTest, RefusesTheThousandthFile) {
             name += static_cast<char>('1' + rest % 9);
         }
         const std::string path = dir / (name + ".png");
-        ASSERT_TRUE(platform::WriteWholeFile(path, png));
+        std::ofstream(path, std::ios::binary)
+            .write(reinterpret_cast<const char*>(png.data()),
+                   static_cast<std::streamsize>(png.size()));
         ASSERT_EQ(Add(path), i);
     }
     EXPECT_EQ(Add(PutPng("last.png", 0xff000000)), -1);
