@@ -135,7 +135,8 @@ public:
     TextureLibrary(const TextureLibrary&) = delete;
     TextureLibrary& operator=(const TextureLibrary&) = delete;
 
-    // The device textures are made on; without one nothing loads. Not owned.
+    // The device textures are made on; without one nothing loads. Not owned:
+    // the textures made on it must go (ReleaseAll, ReleaseCubeTarget) before it does.
     void SetDevice(gfx::Device* device) { m_device = device; }
     gfx::Device* Device() const { return m_device; }
     // The packs of a running screensaver (consulted only while the runtime's
