@@ -12,7 +12,9 @@
 #include <string>
 #include <vector>
 
+#include "gfx/xfile/XAnimationLoader.h"
 #include "gfx/xfile/XFile.h"
+#include "gfx/xfile/XMeshLoader.h"
 #include "gfx/xfile/XWriter.h"
 #include "platform/Files.h"
 
@@ -77,24 +79,35 @@ struct Counts {
     long faces = 0;
     long skinWeights = 0;
     long animationSets = 0;
+    std::vector<std::string> problems;  // loader failures and warnings
 };
 
-// Counts owned data objects (references are not objects of their own).
+// Counts owned data objects (references are not objects of their own),
+// loading every mesh, skin and animation set on the way.
 void Count(const XDataObject& object, Counts& counts) {
     if (object.Is("Frame")) {
         ++counts.frames;
     } else if (object.Is("Mesh")) {
         ++counts.meshes;
-        const XMemberValues* vertices = object.FindMember("nVertices");
-        const XMemberValues* faces = object.FindMember("nFaces");
-        if (vertices != nullptr && faces != nullptr) {
-            counts.vertices += static_cast<long>(object.Number(vertices->first));
-            counts.faces += static_cast<long>(object.Number(faces->first));
+        XMesh mesh;
+        std::string error;
+        if (!LoadMeshFromXof(object, 0, mesh, &error)) {
+            counts.problems.push_back(error);
+        } else {
+            counts.vertices += mesh.fileVertexCount;
+            counts.faces += mesh.fileFaceCount;
+            EXPECT_TRUE(mesh.mesh.IndicesValid());
+            XSkinInfo skin = LoadSkinInfoFromXof(object, mesh);
+            counts.skinWeights += static_cast<long>(skin.bones.size());
+            counts.problems.insert(counts.problems.end(), mesh.warnings.begin(),
+                                   mesh.warnings.end());
+            counts.problems.insert(counts.problems.end(), skin.warnings.begin(),
+                                   skin.warnings.end());
         }
-    } else if (object.Is("SkinWeights")) {
-        ++counts.skinWeights;
     } else if (object.Is("AnimationSet")) {
         ++counts.animationSets;
+        XAnimationSet set;
+        EXPECT_TRUE(LoadAnimationSetFromXof(object, set, counts.problems));
     }
     for (const XChild& child : object.Children()) {
         if (child.object) {
@@ -209,6 +222,9 @@ TEST_F(XFileCorpus, LoadFilesReadWithTheManifestCounts) {
         EXPECT_EQ(counts.faces, entry.faces);
         EXPECT_EQ(counts.skinWeights, entry.skinWeights);
         EXPECT_EQ(counts.animationSets, entry.animationSets);
+        for (const std::string& problem : counts.problems) {
+            ADD_FAILURE() << problem;
+        }
     }
 }
 

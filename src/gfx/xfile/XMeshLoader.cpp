@@ -1,0 +1,540 @@
+#include "gfx/xfile/XMeshLoader.h"
+
+#include <algorithm>
+#include <unordered_map>
+
+#include "gfx/mesh/Fvf.h"
+#include "platform/Colour.h"
+
+namespace gfx {
+
+namespace {
+
+constexpr uint32_t kNoNormal = 0xffffffffu;
+
+std::string Label(const XDataObject& object) {
+    std::string label = object.TemplateName();
+    if (!object.Name().empty()) {
+        label += " '" + object.Name() + "'";
+    }
+    return label + " at " + object.Position().ToString();
+}
+
+bool Fail(std::string* error, const XDataObject& object, const std::string& message) {
+    if (error != nullptr) {
+        *error = Label(object) + ": " + message;
+    }
+    return false;
+}
+
+// The single integer of a member, or false when the object lacks it.
+bool Count(const XDataObject& object, const char* member, uint32_t& value) {
+    const XMemberValues* values = object.FindMember(member);
+    if (values == nullptr || values->count != 1) {
+        return false;
+    }
+    XValueCursor cursor = object.Values(values->first);
+    value = cursor.Dword();
+    return cursor.Ok();
+}
+
+// Faces as the file gives them: corner lists in one array.
+struct FaceList {
+    std::vector<uint32_t> start;  // per face, into corners; one extra entry at the end
+    std::vector<uint32_t> corners;
+
+    uint32_t Size() const { return static_cast<uint32_t>(start.size() - 1); }
+    uint32_t CornerCount(uint32_t face) const { return start[face + 1] - start[face]; }
+};
+
+// Reads count faces (MeshFace: n, then n indices) from the member `member`,
+// each index below limit.
+bool ReadFaces(const XDataObject& object, const char* countMember, const char* member,
+               uint32_t limit, const char* what, FaceList& faces, uint32_t& count,
+               std::string* error) {
+    const XMemberValues* values = object.FindMember(member);
+    if (!Count(object, countMember, count) || values == nullptr) {
+        return Fail(error, object, std::string("has no ") + member);
+    }
+    faces.start.clear();
+    faces.corners.clear();
+    faces.start.reserve(std::min<size_t>(count, values->count) + 1);
+    faces.corners.reserve(values->count > count ? values->count - count : 0);
+    XValueCursor cursor = object.Values(values->first);
+    for (uint32_t face = 0; face < count; ++face) {
+        faces.start.push_back(static_cast<uint32_t>(faces.corners.size()));
+        uint32_t corners = cursor.Dword();
+        if (!cursor.Ok() || corners > cursor.Remaining()) {
+            return Fail(error, object, "face " + std::to_string(face) + " is cut short");
+        }
+        for (uint32_t k = 0; k < corners; ++k) {
+            uint32_t index = cursor.Dword();
+            if (index >= limit) {
+                return Fail(error, object,
+                            "face " + std::to_string(face) + " uses " + what + " " +
+                                std::to_string(index) + " of " + std::to_string(limit));
+            }
+            faces.corners.push_back(index);
+        }
+    }
+    faces.start.push_back(static_cast<uint32_t>(faces.corners.size()));
+    if (!cursor.Ok() || cursor.Index() != values->first + values->count) {
+        return Fail(error, object,
+                    std::string("the values of ") + member + " do not match their counts");
+    }
+    return true;
+}
+
+// n vectors of `components` floats from a member.
+bool ReadFloats(const XDataObject& object, const char* member, uint32_t n, int components,
+                std::vector<float>& out, std::string* error) {
+    const XMemberValues* values = object.FindMember(member);
+    if (values == nullptr || values->count != static_cast<size_t>(n) * components) {
+        return Fail(
+            error, object,
+            std::string("member ") + member + " does not hold " + std::to_string(n) + " elements");
+    }
+    out.resize(values->count);
+    for (size_t i = 0; i < values->count; ++i) {
+        out[i] = static_cast<float>(object.Number(values->first + i));
+    }
+    return true;
+}
+
+MeshMaterial DefaultMaterial() {
+    MeshMaterial material;
+    material.diffuse = {1.0f, 1.0f, 1.0f, 1.0f};
+    material.specular = {0.0f, 0.0f, 0.0f, 1.0f};
+    material.emissive = {0.0f, 0.0f, 0.0f, 1.0f};
+    return material;
+}
+
+bool ReadMaterial(const XDataObject& object, MeshMaterial& material) {
+    material = DefaultMaterial();
+    XValueCursor cursor = object.Values();
+    material.diffuse = {cursor.Float(), cursor.Float(), cursor.Float(), cursor.Float()};
+    material.power = cursor.Float();
+    material.specular = {cursor.Float(), cursor.Float(), cursor.Float(), 1.0f};
+    material.emissive = {cursor.Float(), cursor.Float(), cursor.Float(), 1.0f};
+    if (!cursor.Ok()) {
+        material = DefaultMaterial();
+        return false;
+    }
+    const XDataObject* texture = object.FindChild("TextureFilename");
+    if (texture != nullptr && texture->ValueCount() > 0 &&
+        IsStringPrimitive(texture->ValueType(0))) {
+        material.textureFile = std::string(texture->String(0));
+    }
+    return true;
+}
+
+bool LoadMaterials(const XDataObject& meshObject, uint32_t fileFaces, XMesh& out,
+                   std::vector<uint32_t>& faceMaterial, std::string* error) {
+    faceMaterial.assign(fileFaces, 0);
+    const XDataObject* list = meshObject.FindChild("MeshMaterialList");
+    uint32_t materialCount = 0;
+    uint32_t indexCount = 0;
+    if (list != nullptr &&
+        (!Count(*list, "nMaterials", materialCount) || !Count(*list, "nFaceIndexes", indexCount))) {
+        return Fail(error, *list, "is not laid out as the MeshMaterialList template");
+    }
+    if (list == nullptr || materialCount == 0) {
+        out.materials.assign(1, DefaultMaterial());
+        return true;
+    }
+    const XMemberValues* indexes = list->FindMember("faceIndexes");
+    if (indexes == nullptr || indexes->count != indexCount) {
+        return Fail(error, *list, "faceIndexes does not hold nFaceIndexes values");
+    }
+    XValueCursor cursor = list->Values(indexes->first);
+    uint32_t index = 0;
+    for (uint32_t face = 0; face < fileFaces; ++face) {
+        // Faces beyond the list keep the last index given.
+        if (face < indexCount) {
+            index = cursor.Dword();
+            if (index >= materialCount) {
+                return Fail(error, *list,
+                            "face " + std::to_string(face) + " uses material " +
+                                std::to_string(index) + " of " + std::to_string(materialCount));
+            }
+        }
+        faceMaterial[face] = index;
+    }
+    if (indexCount > fileFaces) {
+        out.warnings.push_back(Label(*list) + ": " + std::to_string(indexCount) +
+                               " face indexes for " + std::to_string(fileFaces) +
+                               " faces; the surplus is ignored");
+    }
+    for (const XChild& child : list->Children()) {
+        const XDataObject* object = child.Get();
+        if (object == nullptr || !object->Is("Material") || out.materials.size() >= materialCount) {
+            continue;
+        }
+        MeshMaterial material;
+        if (!ReadMaterial(*object, material)) {
+            out.warnings.push_back(Label(*object) + ": unreadable material replaced by white");
+        }
+        out.materials.push_back(std::move(material));
+    }
+    if (out.materials.size() < materialCount) {
+        out.warnings.push_back(Label(*list) + ": " + std::to_string(out.materials.size()) + " of " +
+                               std::to_string(materialCount) +
+                               " materials present; the others are white");
+        out.materials.resize(materialCount, DefaultMaterial());
+    }
+    return true;
+}
+
+// Neighbours across each edge (corner k to k + 1), with vertices made from the
+// same file vertex counting as one point.
+std::vector<uint32_t> Adjacency(const std::vector<uint32_t>& triangles,
+                                const std::vector<uint32_t>& origin) {
+    size_t faceCount = triangles.size() / 3;
+    auto key = [&](uint32_t from, uint32_t to) {
+        return (static_cast<uint64_t>(origin[from]) << 32) | origin[to];
+    };
+    std::unordered_map<uint64_t, uint32_t> edges;
+    edges.reserve(triangles.size());
+    for (size_t face = 0; face < faceCount; ++face) {
+        for (size_t k = 0; k < 3; ++k) {
+            edges.emplace(key(triangles[face * 3 + k], triangles[face * 3 + (k + 1) % 3]),
+                          static_cast<uint32_t>(face));
+        }
+    }
+    std::vector<uint32_t> adjacency(triangles.size(), kNoNeighbour);
+    for (size_t face = 0; face < faceCount; ++face) {
+        for (size_t k = 0; k < 3; ++k) {
+            auto found =
+                edges.find(key(triangles[face * 3 + (k + 1) % 3], triangles[face * 3 + k]));
+            if (found != edges.end() && found->second != face) {
+                adjacency[face * 3 + k] = found->second;
+            }
+        }
+    }
+    return adjacency;
+}
+
+}  // namespace
+
+namespace {
+
+bool LoadMesh(const XDataObject& meshObject, uint32_t options, XMesh& out, std::string* error) {
+    out.name = meshObject.Name();
+    if (!meshObject.Is("Mesh")) {
+        return Fail(error, meshObject, "is not a Mesh data object");
+    }
+    uint32_t vertexCount = 0;
+    std::vector<float> positions;
+    if (!Count(meshObject, "nVertices", vertexCount) ||
+        !ReadFloats(meshObject, "vertices", vertexCount, 3, positions, error)) {
+        if (error != nullptr && error->empty()) {
+            Fail(error, meshObject, "is not laid out as the Mesh template");
+        }
+        return false;
+    }
+    FaceList faces;
+    uint32_t faceCount = 0;
+    if (!ReadFaces(meshObject, "nFaces", "faces", vertexCount, "vertex", faces, faceCount, error)) {
+        return false;
+    }
+    out.fileVertexCount = vertexCount;
+    out.fileFaceCount = faceCount;
+
+    // Normals with their own face indices.
+    std::vector<float> normals;
+    FaceList normalFaces;
+    uint32_t normalFaceCount = 0;
+    if (const XDataObject* normalObject = meshObject.FindChild("MeshNormals")) {
+        uint32_t normalCount = 0;
+        if (!Count(*normalObject, "nNormals", normalCount) ||
+            !ReadFloats(*normalObject, "normals", normalCount, 3, normals, error) ||
+            !ReadFaces(*normalObject, "nFaceNormals", "faceNormals", normalCount, "normal",
+                       normalFaces, normalFaceCount, error)) {
+            if (error != nullptr && error->empty()) {
+                Fail(error, *normalObject, "is not laid out as the MeshNormals template");
+            }
+            return false;
+        }
+        for (uint32_t face = 0; face < std::min(faceCount, normalFaceCount); ++face) {
+            if (normalFaces.CornerCount(face) != faces.CornerCount(face)) {
+                return Fail(error, *normalObject,
+                            "face " + std::to_string(face) + " has " +
+                                std::to_string(normalFaces.CornerCount(face)) +
+                                " normal indices for " + std::to_string(faces.CornerCount(face)) +
+                                " corners");
+            }
+        }
+        if (normalFaceCount != faceCount) {
+            out.warnings.push_back(Label(*normalObject) + ": normals for " +
+                                   std::to_string(normalFaceCount) + " of " +
+                                   std::to_string(faceCount) + " faces");
+        }
+        out.hasNormals = true;
+    }
+
+    std::vector<float> texCoords;
+    if (const XDataObject* coordObject = meshObject.FindChild("MeshTextureCoords")) {
+        uint32_t coordCount = 0;
+        if (!Count(*coordObject, "nTextureCoords", coordCount) ||
+            !ReadFloats(*coordObject, "textureCoords", coordCount, 2, texCoords, error)) {
+            if (error != nullptr && error->empty()) {
+                Fail(error, *coordObject, "is not laid out as the MeshTextureCoords template");
+            }
+            return false;
+        }
+        if (coordCount != vertexCount) {
+            out.warnings.push_back(Label(*coordObject) + ": " + std::to_string(coordCount) +
+                                   " texture coordinates for " + std::to_string(vertexCount) +
+                                   " vertices");
+        }
+        texCoords.resize(static_cast<size_t>(vertexCount) * 2, 0.0f);
+        out.hasTexCoords = true;
+    }
+
+    std::vector<uint32_t> colours;
+    if (const XDataObject* colourObject = meshObject.FindChild("MeshVertexColors")) {
+        uint32_t colourCount = 0;
+        const XMemberValues* entries = colourObject->FindMember("vertexColors");
+        if (!Count(*colourObject, "nVertexColors", colourCount) || entries == nullptr ||
+            entries->count != static_cast<size_t>(colourCount) * 5) {
+            return Fail(error, *colourObject, "is not laid out as the MeshVertexColors template");
+        }
+        colours.assign(vertexCount, 0xffffffffu);
+        XValueCursor cursor = colourObject->Values(entries->first);
+        for (uint32_t i = 0; i < colourCount; ++i) {
+            uint32_t vertex = cursor.Dword();
+            float r = cursor.Float();
+            float g = cursor.Float();
+            float b = cursor.Float();
+            float a = cursor.Float();
+            if (vertex >= vertexCount) {
+                return Fail(error, *colourObject,
+                            "colour " + std::to_string(i) + " is for vertex " +
+                                std::to_string(vertex) + " of " + std::to_string(vertexCount));
+            }
+            colours[vertex] = platform::PackColour(r, g, b, a);
+        }
+        out.hasColours = true;
+    }
+
+    std::vector<uint32_t> faceMaterial;
+    if (!LoadMaterials(meshObject, faceCount, out, faceMaterial, error)) {
+        return false;
+    }
+
+    // Mesh vertices: one per file vertex, plus a copy for each further normal
+    // a file vertex is used with.
+    out.vertexOrigin.resize(vertexCount);
+    for (uint32_t v = 0; v < vertexCount; ++v) {
+        out.vertexOrigin[v] = v;
+    }
+    std::vector<uint32_t> vertexNormal(vertexCount, kNoNormal);
+    std::unordered_map<uint64_t, uint32_t> copies;
+    std::vector<uint32_t> triangles;
+    std::vector<uint32_t> attributes;
+    std::vector<uint32_t> cornerVertex;
+    triangles.reserve(faces.corners.size() * 3);
+    uint32_t dropped = 0;
+    for (uint32_t face = 0; face < faceCount; ++face) {
+        uint32_t corners = faces.CornerCount(face);
+        if (corners < 3) {
+            ++dropped;
+            continue;
+        }
+        bool withNormals = out.hasNormals && face < normalFaceCount;
+        cornerVertex.clear();
+        for (uint32_t k = 0; k < corners; ++k) {
+            uint32_t vertex = faces.corners[faces.start[face] + k];
+            if (withNormals) {
+                uint32_t normal = normalFaces.corners[normalFaces.start[face] + k];
+                if (vertexNormal[vertex] == kNoNormal) {
+                    vertexNormal[vertex] = normal;
+                } else if (vertexNormal[vertex] != normal) {
+                    uint64_t key = (static_cast<uint64_t>(vertex) << 32) | normal;
+                    auto [it, added] =
+                        copies.try_emplace(key, static_cast<uint32_t>(out.vertexOrigin.size()));
+                    if (added) {
+                        out.vertexOrigin.push_back(vertex);
+                        vertexNormal.push_back(normal);
+                    }
+                    vertex = it->second;
+                }
+            }
+            cornerVertex.push_back(vertex);
+        }
+        for (uint32_t k = 1; k + 1 < corners; ++k) {
+            triangles.push_back(cornerVertex[0]);
+            triangles.push_back(cornerVertex[k]);
+            triangles.push_back(cornerVertex[k + 1]);
+            attributes.push_back(faceMaterial[face]);
+            out.faceOrigin.push_back(face);
+        }
+    }
+    if (dropped > 0) {
+        out.warnings.push_back(Label(meshObject) + ": " + std::to_string(dropped) +
+                               " faces with fewer than three corners dropped");
+    }
+
+    uint32_t fvf = Fvf::kXyz;
+    if (out.hasNormals) {
+        fvf |= Fvf::kNormal;
+    }
+    if (out.hasColours) {
+        fvf |= Fvf::kDiffuse;
+    }
+    if (out.hasTexCoords) {
+        fvf |= Fvf::kTex1;
+    }
+    uint32_t meshVertices = static_cast<uint32_t>(out.vertexOrigin.size());
+    if (meshVertices > 65535) {
+        options |= kMesh32Bit;
+    }
+    uint32_t triangleCount = static_cast<uint32_t>(attributes.size());
+    auto mesh = Mesh::Create(triangleCount, meshVertices, options, fvf);
+    if (!mesh) {
+        return Fail(error, meshObject,
+                    "cannot make a mesh of " + std::to_string(meshVertices) + " vertices");
+    }
+    for (uint32_t v = 0; v < meshVertices; ++v) {
+        uint32_t origin = out.vertexOrigin[v];
+        mesh->SetPosition(
+            v, Vec3(positions[origin * 3], positions[origin * 3 + 1], positions[origin * 3 + 2]));
+        if (out.hasNormals && vertexNormal[v] != kNoNormal) {
+            size_t n = static_cast<size_t>(vertexNormal[v]) * 3;
+            mesh->SetNormal(v, Vec3(normals[n], normals[n + 1], normals[n + 2]));
+        }
+        if (out.hasTexCoords) {
+            mesh->SetTexCoord(v, 0, Vec2(texCoords[origin * 2], texCoords[origin * 2 + 1]));
+        }
+        if (out.hasColours) {
+            mesh->SetDiffuse(v, colours[origin]);
+        }
+    }
+    std::copy(triangles.begin(), triangles.end(), mesh->Indices().begin());
+    std::copy(attributes.begin(), attributes.end(), mesh->Attributes().begin());
+    mesh->SetAdjacency(Adjacency(triangles, out.vertexOrigin));
+    out.mesh = std::move(*mesh);
+    return true;
+}
+
+}  // namespace
+
+bool LoadMeshFromXof(const XDataObject& meshObject, uint32_t options, XMesh& out,
+                     std::string* error) {
+    out = XMesh();
+    std::string message;
+    if (!LoadMesh(meshObject, options, out, &message)) {
+        if (error != nullptr) {
+            *error = message.empty() ? Label(meshObject) + ": cannot be read" : message;
+        }
+        out = XMesh();
+        return false;
+    }
+    return true;
+}
+
+XSkinInfo LoadSkinInfoFromXof(const XDataObject& meshObject, const XMesh& mesh) {
+    XSkinInfo skin;
+    // Mesh vertices per file vertex, as compressed lists.
+    uint32_t fileVertices = mesh.fileVertexCount;
+    std::vector<uint32_t> first(static_cast<size_t>(fileVertices) + 1, 0);
+    for (uint32_t origin : mesh.vertexOrigin) {
+        ++first[origin + 1];
+    }
+    for (size_t i = 1; i < first.size(); ++i) {
+        first[i] += first[i - 1];
+    }
+    std::vector<uint32_t> made(mesh.vertexOrigin.size());
+    {
+        std::vector<uint32_t> fill(first.begin(), first.end() - 1);
+        for (uint32_t v = 0; v < mesh.vertexOrigin.size(); ++v) {
+            made[fill[mesh.vertexOrigin[v]]++] = v;
+        }
+    }
+
+    bool haveHeader = false;
+    if (const XDataObject* header = meshObject.FindChild("XSkinMeshHeader")) {
+        XValueCursor cursor = header->Values();
+        uint32_t perVertex = cursor.Dword();
+        uint32_t perFace = cursor.Dword();
+        if (cursor.Ok()) {
+            skin.maxWeightsPerVertex = perVertex;
+            skin.maxWeightsPerFace = perFace;
+            haveHeader = true;
+        }
+    }
+    for (const XChild& child : meshObject.Children()) {
+        const XDataObject* object = child.object.get();
+        if (object == nullptr || !object->Is("SkinWeights")) {
+            continue;
+        }
+        XBoneWeights bone;
+        XValueCursor cursor = object->Values();
+        bone.boneName = std::string(cursor.String());
+        uint32_t count = cursor.Dword();
+        const XMemberValues* indices = object->FindMember("vertexIndices");
+        const XMemberValues* weights = object->FindMember("weights");
+        const XMemberValues* offset = object->FindMember("matrixOffset");
+        if (!cursor.Ok() || indices == nullptr || weights == nullptr || offset == nullptr ||
+            indices->count != count || weights->count != count || offset->count != 16) {
+            skin.warnings.push_back(Label(*object) + ": not laid out as SkinWeights; dropped");
+            continue;
+        }
+        XValueCursor matrix = object->Values(offset->first);
+        for (int row = 0; row < 4; ++row) {
+            for (int column = 0; column < 4; ++column) {
+                bone.offset.m[row][column] = matrix.Float();
+            }
+        }
+        uint32_t outOfRange = 0;
+        XValueCursor indexCursor = object->Values(indices->first);
+        XValueCursor weightCursor = object->Values(weights->first);
+        for (uint32_t i = 0; i < count; ++i) {
+            uint32_t vertex = indexCursor.Dword();
+            float weight = weightCursor.Float();
+            if (vertex >= fileVertices) {
+                ++outOfRange;
+                continue;
+            }
+            for (uint32_t k = first[vertex]; k < first[vertex + 1]; ++k) {
+                bone.vertices.push_back(made[k]);
+                bone.weights.push_back(weight);
+            }
+        }
+        if (outOfRange > 0) {
+            skin.warnings.push_back(Label(*object) + ": " + std::to_string(outOfRange) +
+                                    " weights for vertices beyond the " +
+                                    std::to_string(fileVertices) + " of the mesh dropped");
+        }
+        skin.bones.push_back(std::move(bone));
+    }
+    if (!haveHeader && !skin.bones.empty()) {
+        std::vector<uint32_t> perVertex(mesh.vertexOrigin.size(), 0);
+        std::vector<std::vector<uint32_t>> bonesOfVertex(mesh.vertexOrigin.size());
+        for (uint32_t b = 0; b < skin.bones.size(); ++b) {
+            for (uint32_t v : skin.bones[b].vertices) {
+                ++perVertex[v];
+                bonesOfVertex[v].push_back(b);
+            }
+        }
+        for (uint32_t n : perVertex) {
+            skin.maxWeightsPerVertex = std::max(skin.maxWeightsPerVertex, n);
+        }
+        auto indices = mesh.mesh.Indices();
+        std::vector<uint32_t> faceBones;
+        for (size_t face = 0; face + 2 < indices.size(); face += 3) {
+            faceBones.clear();
+            for (size_t k = 0; k < 3; ++k) {
+                const auto& list = bonesOfVertex[indices[face + k]];
+                faceBones.insert(faceBones.end(), list.begin(), list.end());
+            }
+            std::sort(faceBones.begin(), faceBones.end());
+            uint32_t distinct = static_cast<uint32_t>(
+                std::unique(faceBones.begin(), faceBones.end()) - faceBones.begin());
+            skin.maxWeightsPerFace = std::max(skin.maxWeightsPerFace, distinct);
+        }
+    }
+    return skin;
+}
+
+}  // namespace gfx
