@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -76,6 +77,10 @@ public:
     XPrimitive ValueType(size_t index) const { return m_types[index]; }
     // A number value (0 for strings); integers are exact.
     double Number(size_t index) const { return m_numbers[index]; }
+    // count numbers from index first (strings appear as their index).
+    std::span<const double> Numbers(size_t first, size_t count) const {
+        return std::span<const double>(m_numbers).subspan(first, count);
+    }
     // A string value ("" for numbers).
     std::string_view String(size_t index) const;
     const std::vector<XMemberValues>& Members() const { return m_members; }
@@ -99,6 +104,20 @@ public:
     void AddString(XPrimitive type, std::string_view value);
     void AddMember(std::string name, size_t first, size_t count) {
         m_members.push_back({std::move(name), first, count});
+    }
+    // Appends count numbers of one type and returns where to write them.
+    double* AppendNumbers(XPrimitive type, size_t count) {
+        m_types.insert(m_types.end(), count, type);
+        m_numbers.resize(m_numbers.size() + count);
+        return m_numbers.data() + m_numbers.size() - count;
+    }
+    void SetValueType(size_t index, XPrimitive type) { m_types[index] = type; }
+    // Drops the values from index count on.
+    void TruncateValues(size_t count) {
+        if (count < m_types.size()) {
+            m_types.resize(count);
+            m_numbers.resize(count);
+        }
     }
     void Reserve(size_t values) {
         m_types.reserve(values);

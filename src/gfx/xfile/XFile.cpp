@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <unordered_map>
 
 #include "gfx/xfile/MsZip.h"
 #include "gfx/xfile/XTokenizer.h"
@@ -172,6 +173,8 @@ private:
         } else {
             m_document.MutableTemplates().Add(templ);
         }
+        // A new template may change the layout of any cached one.
+        m_patterns.clear();
         return true;
     }
 
@@ -288,6 +291,7 @@ private:
                 scanner.m_hasPeek = true;
             }
             scanner.ScanTemplates();
+            m_patterns.clear();
             templ = m_document.Templates().FindShared(name);
         }
         return templ;
@@ -351,16 +355,7 @@ private:
         }
         double value = token.number;
         if (IsIntegerPrimitive(type)) {
-            double low = -2147483648.0;
-            double high = 4294967295.0;
-            if (type == XPrimitive::Word || type == XPrimitive::Sword) {
-                low = -32768.0;
-                high = 65535.0;
-            } else if (type == XPrimitive::Char || type == XPrimitive::Uchar) {
-                low = -128.0;
-                high = 255.0;
-            }
-            if (!(value >= low && value <= high) || value != std::floor(value)) {
+            if (!FitsInteger(type, value)) {
                 return Fail(token, "value " +
                                        std::string(token.text.empty() ? std::to_string(value)
                                                                       : std::string(token.text)) +
@@ -370,6 +365,139 @@ private:
         }
         object.AddNumber(type, value);
         return true;
+    }
+
+    static bool FitsInteger(XPrimitive type, double value) {
+        double low = -2147483648.0;
+        double high = 4294967295.0;
+        if (type == XPrimitive::Word || type == XPrimitive::Sword) {
+            low = -32768.0;
+            high = 65535.0;
+        } else if (type == XPrimitive::Char || type == XPrimitive::Uchar) {
+            low = -128.0;
+            high = 255.0;
+        }
+        if (!(value >= low && value <= high)) {
+            return false;
+        }
+        return static_cast<double>(static_cast<int64_t>(value)) == value;
+    }
+
+    // Reads count values of one primitive type: numbers in bulk where the
+    // input allows, the rest (and anything unexpected) token by token, which
+    // also gives the exact message for a bad value.
+    bool ReadValues(XPrimitive type, uint64_t count, XDataObject& object, const XTemplate& templ,
+                    const XTemplateMember& member) {
+        size_t done = 0;
+        if (!IsStringPrimitive(type) && !m_hasPeek && count > 0) {
+            size_t first = object.ValueCount();
+            bool integer = IsIntegerPrimitive(type);
+            Tokenizer saved = m_tokens;  // to re-read a bad integer one by one
+            double* out = object.AppendNumbers(type, static_cast<size_t>(count));
+            done = m_tokens.ReadNumbers(out, static_cast<size_t>(count));
+            if (integer) {
+                for (size_t k = 0; k < done; ++k) {
+                    if (!FitsInteger(type, out[k])) {
+                        m_tokens = saved;
+                        done = 0;
+                        break;
+                    }
+                }
+            }
+            object.TruncateValues(first + done);
+        }
+        for (uint64_t k = done; k < count; ++k) {
+            if (!ReadScalar(type, object, templ, member)) {
+                return false;
+            }
+        }
+        return true;
+    }
+
+    // The primitive types, in order, of one element of a template whose size is
+    // fixed (only numbers, arrays of constant size, nested alike); empty for
+    // any other template. Cached per template.
+    const std::vector<XPrimitive>& FixedPattern(const XTemplate& templ) {
+        auto found = m_patterns.find(&templ);
+        if (found != m_patterns.end()) {
+            return found->second;
+        }
+        std::vector<XPrimitive> pattern;
+        if (!AppendPattern(templ, pattern, 0)) {
+            pattern.clear();
+        }
+        return m_patterns.emplace(&templ, std::move(pattern)).first->second;
+    }
+    bool AppendPattern(const XTemplate& templ, std::vector<XPrimitive>& pattern, int depth) {
+        constexpr size_t kLongest = 4096;
+        if (depth > kMaxTemplateDepth || templ.members.empty()) {
+            return false;
+        }
+        for (const XTemplateMember& member : templ.members) {
+            uint64_t count = 1;
+            for (const auto& dimension : member.dimensions) {
+                if (dimension.memberIndex >= 0) {
+                    return false;
+                }
+                count *= dimension.size;
+                if (count > kLongest) {
+                    return false;
+                }
+            }
+            for (uint64_t k = 0; k < count; ++k) {
+                if (member.primitive == XPrimitive::None) {
+                    const XTemplate* type = m_document.Templates().Find(member.typeName);
+                    if (type == nullptr || !AppendPattern(*type, pattern, depth + 1)) {
+                        return false;
+                    }
+                } else if (IsStringPrimitive(member.primitive)) {
+                    return false;
+                } else {
+                    pattern.push_back(member.primitive);
+                }
+                if (pattern.size() > kLongest) {
+                    return false;
+                }
+            }
+        }
+        return true;
+    }
+
+    // Reads count elements of a fixed-size template in one run of numbers.
+    // Returns how many elements it read: all of them, or none when the input
+    // holds anything unexpected (the caller then reads element by element and
+    // reports the fault where it stands).
+    uint64_t ReadFixedElements(const XTemplate& type, uint64_t count, XDataObject& object) {
+        if (m_hasPeek || count == 0) {
+            return 0;
+        }
+        const std::vector<XPrimitive>& pattern = FixedPattern(type);
+        if (pattern.empty() || count > m_structBudget) {
+            return 0;
+        }
+        uint64_t total = count * pattern.size();
+        if (total > m_tokens.RemainingBytes() + 1) {
+            return 0;
+        }
+        size_t first = object.ValueCount();
+        Tokenizer saved = m_tokens;
+        double* out = object.AppendNumbers(XPrimitive::Float, static_cast<size_t>(total));
+        bool ok = m_tokens.ReadNumbers(out, static_cast<size_t>(total)) == total;
+        size_t p = 0;
+        for (size_t i = 0; ok && i < total; ++i) {
+            if (pattern[p] != XPrimitive::Float) {
+                object.SetValueType(first + i, pattern[p]);
+                ok = !IsIntegerPrimitive(pattern[p]) || FitsInteger(pattern[p], out[i]);
+            }
+            p = p + 1 == pattern.size() ? 0 : p + 1;
+        }
+        if (!ok) {
+            m_tokens = saved;
+            object.TruncateValues(first);
+            return 0;
+        }
+        m_structBudget -= static_cast<size_t>(count);
+        return count;
     }
 
     // Reads the members of templ into object; depth > 0 for nested structures.
@@ -412,13 +540,8 @@ private:
             }
             size_t first = object.ValueCount();
             if (member.primitive != XPrimitive::None) {
-                if (member.IsArray()) {
-                    object.Reserve(first + count);
-                }
-                for (uint64_t k = 0; k < count; ++k) {
-                    if (!ReadScalar(member.primitive, object, templ, member)) {
-                        return false;
-                    }
+                if (!ReadValues(member.primitive, count, object, templ, member)) {
+                    return false;
                 }
                 counts[i] = member.IsArray() ? 0.0 : object.Number(first);
             } else {
@@ -427,7 +550,8 @@ private:
                     return Fail(Peek(),
                                 "template " + templ.name + " uses unknown type " + member.typeName);
                 }
-                for (uint64_t k = 0; k < count; ++k) {
+                uint64_t done = ReadFixedElements(*type, count, object);
+                for (uint64_t k = done; k < count; ++k) {
                     if (!ParseMembers(*type, object, depth + 1)) {
                         return false;
                     }
@@ -552,6 +676,7 @@ private:
     bool m_scannedAhead = false;
     size_t m_structBudget;
     std::string m_error;
+    std::unordered_map<const XTemplate*, std::vector<XPrimitive>> m_patterns;
 };
 
 bool ParseHeader(std::span<const uint8_t> data, XHeader& header, std::string& error,

@@ -1,7 +1,7 @@
 #include "gfx/xfile/XMeshLoader.h"
 
 #include <algorithm>
-#include <unordered_map>
+#include <span>
 
 #include "gfx/mesh/Fvf.h"
 #include "platform/Colour.h"
@@ -94,10 +94,8 @@ bool ReadFloats(const XDataObject& object, const char* member, uint32_t n, int c
             error, object,
             std::string("member ") + member + " does not hold " + std::to_string(n) + " elements");
     }
-    out.resize(values->count);
-    for (size_t i = 0; i < values->count; ++i) {
-        out[i] = static_cast<float>(object.Number(values->first + i));
-    }
+    std::span<const double> numbers = object.Numbers(values->first, values->count);
+    out.assign(numbers.begin(), numbers.end());
     return true;
 }
 
@@ -185,29 +183,102 @@ bool LoadMaterials(const XDataObject& meshObject, uint32_t fileFaces, XMesh& out
     return true;
 }
 
+// A map from 64-bit keys to 32-bit values with open addressing, for the
+// hundreds of thousands of edges of a large mesh. Keys must not be ~0.
+class EdgeMap {
+public:
+    explicit EdgeMap(size_t expected) {
+        size_t capacity = 16;
+        while (capacity < expected * 2) {
+            capacity *= 2;
+        }
+        m_keys.assign(capacity, kEmpty);
+        m_values.resize(capacity);
+        m_mask = capacity - 1;
+    }
+    // Inserts key → value unless key is present; returns the value in the map.
+    uint32_t Insert(uint64_t key, uint32_t value) {
+        size_t slot = Slot(key);
+        while (m_keys[slot] != kEmpty) {
+            if (m_keys[slot] == key) {
+                return m_values[slot];
+            }
+            slot = (slot + 1) & m_mask;
+        }
+        m_keys[slot] = key;
+        m_values[slot] = value;
+        return value;
+    }
+    size_t Capacity() const { return m_keys.size(); }
+    // Doubles the capacity, keeping the entries.
+    void Grow() {
+        std::vector<uint64_t> keys = std::move(m_keys);
+        std::vector<uint32_t> values = std::move(m_values);
+        m_keys.assign(keys.size() * 2, kEmpty);
+        m_values.resize(keys.size() * 2);
+        m_mask = m_keys.size() - 1;
+        for (size_t i = 0; i < keys.size(); ++i) {
+            if (keys[i] != kEmpty) {
+                Insert(keys[i], values[i]);
+            }
+        }
+    }
+    const uint32_t* Find(uint64_t key) const {
+        size_t slot = Slot(key);
+        while (m_keys[slot] != kEmpty) {
+            if (m_keys[slot] == key) {
+                return &m_values[slot];
+            }
+            slot = (slot + 1) & m_mask;
+        }
+        return nullptr;
+    }
+
+private:
+    static constexpr uint64_t kEmpty = ~uint64_t{0};
+    size_t Slot(uint64_t key) const {
+        return static_cast<size_t>((key * 0x9e3779b97f4a7c15ull) >> 20) & m_mask;
+    }
+    std::vector<uint64_t> m_keys;
+    std::vector<uint32_t> m_values;
+    size_t m_mask = 0;
+};
+
 // Neighbours across each edge (corner k to k + 1), with vertices made from the
-// same file vertex counting as one point.
+// same file vertex counting as one point: the half-edges leaving each point
+// are listed together, and an edge a→b finds its neighbour among those
+// leaving b.
 std::vector<uint32_t> Adjacency(const std::vector<uint32_t>& triangles,
-                                const std::vector<uint32_t>& origin) {
+                                const std::vector<uint32_t>& origin, uint32_t points) {
     size_t faceCount = triangles.size() / 3;
-    auto key = [&](uint32_t from, uint32_t to) {
-        return (static_cast<uint64_t>(origin[from]) << 32) | origin[to];
-    };
-    std::unordered_map<uint64_t, uint32_t> edges;
-    edges.reserve(triangles.size());
+    std::vector<uint32_t> start(static_cast<size_t>(points) + 1, 0);
+    for (uint32_t vertex : triangles) {
+        ++start[origin[vertex] + 1];
+    }
+    for (size_t i = 1; i < start.size(); ++i) {
+        start[i] += start[i - 1];
+    }
+    std::vector<uint32_t> fill(start.begin(), start.end() - 1);
+    std::vector<uint32_t> edgeTo(triangles.size());
+    std::vector<uint32_t> edgeFace(triangles.size());
     for (size_t face = 0; face < faceCount; ++face) {
         for (size_t k = 0; k < 3; ++k) {
-            edges.emplace(key(triangles[face * 3 + k], triangles[face * 3 + (k + 1) % 3]),
-                          static_cast<uint32_t>(face));
+            uint32_t from = origin[triangles[face * 3 + k]];
+            uint32_t slot = fill[from]++;
+            edgeTo[slot] = origin[triangles[face * 3 + (k + 1) % 3]];
+            edgeFace[slot] = static_cast<uint32_t>(face);
         }
     }
     std::vector<uint32_t> adjacency(triangles.size(), kNoNeighbour);
     for (size_t face = 0; face < faceCount; ++face) {
         for (size_t k = 0; k < 3; ++k) {
-            auto found =
-                edges.find(key(triangles[face * 3 + (k + 1) % 3], triangles[face * 3 + k]));
-            if (found != edges.end() && found->second != face) {
-                adjacency[face * 3 + k] = found->second;
+            uint32_t from = origin[triangles[face * 3 + k]];
+            uint32_t to = origin[triangles[face * 3 + (k + 1) % 3]];
+            for (uint32_t i = start[to]; i < start[to + 1]; ++i) {
+                if (edgeTo[i] == from && edgeFace[i] != face) {
+                    adjacency[face * 3 + k] = edgeFace[i];
+                    break;
+                }
             }
         }
     }
@@ -329,7 +400,8 @@ bool LoadMesh(const XDataObject& meshObject, uint32_t options, XMesh& out, std::
         out.vertexOrigin[v] = v;
     }
     std::vector<uint32_t> vertexNormal(vertexCount, kNoNormal);
-    std::unordered_map<uint64_t, uint32_t> copies;
+    EdgeMap copies(64);
+    size_t copyCount = 0;
     std::vector<uint32_t> triangles;
     std::vector<uint32_t> attributes;
     std::vector<uint32_t> cornerVertex;
@@ -351,13 +423,17 @@ bool LoadMesh(const XDataObject& meshObject, uint32_t options, XMesh& out, std::
                     vertexNormal[vertex] = normal;
                 } else if (vertexNormal[vertex] != normal) {
                     uint64_t key = (static_cast<uint64_t>(vertex) << 32) | normal;
-                    auto [it, added] =
-                        copies.try_emplace(key, static_cast<uint32_t>(out.vertexOrigin.size()));
-                    if (added) {
+                    if (copyCount * 2 + 2 > copies.Capacity()) {
+                        copies.Grow();
+                    }
+                    uint32_t next = static_cast<uint32_t>(out.vertexOrigin.size());
+                    uint32_t copy = copies.Insert(key, next);
+                    if (copy == next) {
+                        ++copyCount;
                         out.vertexOrigin.push_back(vertex);
                         vertexNormal.push_back(normal);
                     }
-                    vertex = it->second;
+                    vertex = copy;
                 }
             }
             cornerVertex.push_back(vertex);
@@ -412,7 +488,7 @@ bool LoadMesh(const XDataObject& meshObject, uint32_t options, XMesh& out, std::
     }
     std::copy(triangles.begin(), triangles.end(), mesh->Indices().begin());
     std::copy(attributes.begin(), attributes.end(), mesh->Attributes().begin());
-    mesh->SetAdjacency(Adjacency(triangles, out.vertexOrigin));
+    mesh->SetAdjacency(Adjacency(triangles, out.vertexOrigin, vertexCount));
     out.mesh = std::move(*mesh);
     return true;
 }

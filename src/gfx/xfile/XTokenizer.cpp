@@ -1,5 +1,6 @@
 #include "gfx/xfile/XTokenizer.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cmath>
@@ -79,6 +80,90 @@ enum : uint16_t {
     kTokCstring = 51,
     kTokArray = 52,
 };
+
+// Parses a number that ends at a delimiter, or returns null. Decimal numbers
+// of up to 15 significant digits and small exponents take the exact path
+// (an exact integer times or divided by an exact power of ten rounds once,
+// correctly); the rest go through from_chars.
+const char* ParseNumber(const char* p, const char* end, double& value) {
+    static constexpr double kPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                         1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                         1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+    const char* start = p;
+    bool negative = false;
+    if (p < end && (*p == '-' || *p == '+')) {
+        negative = *p == '-';
+        ++p;
+    }
+    uint64_t mantissa = 0;
+    int digits = 0;
+    int scale = 0;
+    bool any = false;
+    while (p < end && IsDigit(*p)) {
+        if (digits < 19) {
+            mantissa = mantissa * 10 + static_cast<uint64_t>(*p - '0');
+            if (mantissa != 0) {
+                ++digits;
+            }
+        } else {
+            ++scale;
+        }
+        any = true;
+        ++p;
+    }
+    if (p < end && *p == '.') {
+        ++p;
+        while (p < end && IsDigit(*p)) {
+            if (digits < 19) {
+                mantissa = mantissa * 10 + static_cast<uint64_t>(*p - '0');
+                if (mantissa != 0) {
+                    ++digits;
+                }
+                --scale;
+            }
+            any = true;
+            ++p;
+        }
+    }
+    if (!any) {
+        return nullptr;
+    }
+    if (p < end && (*p == 'e' || *p == 'E')) {
+        const char* q = p + 1;
+        bool negativeExponent = false;
+        if (q < end && (*q == '-' || *q == '+')) {
+            negativeExponent = *q == '-';
+            ++q;
+        }
+        if (q >= end || !IsDigit(*q)) {
+            return nullptr;
+        }
+        int exponent = 0;
+        while (q < end && IsDigit(*q)) {
+            if (exponent < 100000) {
+                exponent = exponent * 10 + (*q - '0');
+            }
+            ++q;
+        }
+        scale += negativeExponent ? -exponent : exponent;
+        p = q;
+    }
+    if (p < end && !IsDelimiter(*p)) {
+        return nullptr;
+    }
+    if (digits <= 15 && scale >= -22 && scale <= 22) {
+        double result = static_cast<double>(mantissa);
+        result = scale < 0 ? result / kPowers[-scale] : result * kPowers[scale];
+        value = negative ? -result : result;
+        return p;
+    }
+    const char* from = (*start == '+') ? start + 1 : start;
+    auto [stop, ec] = std::from_chars(from, p, value);
+    if (ec != std::errc() || stop != p) {
+        return nullptr;
+    }
+    return p;
+}
 
 }  // namespace
 
@@ -249,6 +334,43 @@ XToken XTextTokenizer::Next() {
     return token;
 }
 
+size_t XTextTokenizer::ReadNumbers(double* out, size_t max) {
+    size_t count = 0;
+    const char* p = m_cursor;
+    while (count < max) {
+        for (;;) {
+            while (p < m_end) {
+                char c = *p;
+                if (c == '\n') {
+                    ++m_line;
+                    m_lineStart = p + 1;
+                } else if (!(static_cast<unsigned char>(c) <= ' ' || c == ',' || c == ';')) {
+                    break;
+                }
+                ++p;
+            }
+            if (p < m_end && (*p == '#' || (*p == '/' && p + 1 < m_end && p[1] == '/'))) {
+                while (p < m_end && *p != '\n') {
+                    ++p;
+                }
+                continue;
+            }
+            break;
+        }
+        if (p >= m_end) {
+            break;
+        }
+        const char* next = ParseNumber(p, m_end, out[count]);
+        if (next == nullptr) {
+            break;
+        }
+        ++count;
+        p = next;
+    }
+    m_cursor = p;
+    return count;
+}
+
 XToken XTextTokenizer::Lexeme(XToken token) {
     const char* p = m_cursor;
     char first = *p;
@@ -336,6 +458,52 @@ uint16_t XBinaryTokenizer::Word() const {
 
 uint32_t XBinaryTokenizer::Dword() const {
     return platform::GetU32(m_data + m_pos);
+}
+
+size_t XBinaryTokenizer::ReadNumbers(double* out, size_t max) {
+    size_t count = 0;
+    while (count < max) {
+        if (m_listRemaining == 0) {
+            // Only list tokens continue the run; anything else is left to Next().
+            if (m_afterString || RemainingBytes() < 6) {
+                break;
+            }
+            uint16_t code = Word();
+            if (code != kTokIntegerList && code != kTokFloatList) {
+                break;
+            }
+            uint32_t listCount = platform::GetU32(m_data + m_pos + 2);
+            size_t valueBytes = code == kTokFloatList ? static_cast<size_t>(m_floatBytes) : 4;
+            if (listCount > (RemainingBytes() - 6) / valueBytes) {
+                break;  // Next() reports it
+            }
+            m_pos += 6;
+            m_listRemaining = listCount;
+            m_listIsFloat = code == kTokFloatList;
+            continue;
+        }
+        size_t take = std::min<size_t>(max - count, m_listRemaining);
+        const uint8_t* at = m_data + m_pos;
+        if (!m_listIsFloat) {
+            for (size_t i = 0; i < take; ++i) {
+                out[count + i] = platform::GetU32(at + i * 4);
+            }
+            m_pos += take * 4;
+        } else if (m_floatBytes == 4) {
+            for (size_t i = 0; i < take; ++i) {
+                out[count + i] = platform::GetF32(at + i * 4);
+            }
+            m_pos += take * 4;
+        } else {
+            for (size_t i = 0; i < take; ++i) {
+                std::memcpy(&out[count + i], at + i * 8, 8);
+            }
+            m_pos += take * 8;
+        }
+        m_listRemaining -= static_cast<uint32_t>(take);
+        count += take;
+    }
+    return count;
 }
 
 XToken XBinaryTokenizer::Fail(XToken token, std::string message) {

@@ -58,6 +58,9 @@ public:
     explicit XTextTokenizer(std::string_view text, size_t baseOffset = 16);
 
     XToken Next();
+    // Reads up to max numbers in a row (separators and comments between them
+    // skipped) into out; stops before anything else, which Next() then gives.
+    size_t ReadNumbers(double* out, size_t max);
     const std::string& ErrorText() const { return m_error; }
     size_t RemainingBytes() const { return static_cast<size_t>(m_end - m_cursor); }
 
@@ -81,6 +84,9 @@ public:
     XBinaryTokenizer(std::span<const uint8_t> data, int floatBits, size_t baseOffset = 16);
 
     XToken Next();
+    // Reads up to max values of integer and float lists in a row into out;
+    // stops before any other token, which Next() then gives.
+    size_t ReadNumbers(double* out, size_t max);
     const std::string& ErrorText() const { return m_error; }
     size_t RemainingBytes() const { return m_size - m_pos; }
 
