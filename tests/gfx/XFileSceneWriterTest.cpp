@@ -171,8 +171,9 @@ TEST(XFileSceneWriter, WritesTheUsualTextLayout) {
     EXPECT_NE(text.find("Mesh leaf {"), std::string::npos);
     // Vectors end with ';', elements are separated by ',' and the array ends with ';'.
     size_t leaf = text.find("Mesh leaf {");
-    EXPECT_NE(text.find("0;0;0;,\n", leaf), std::string::npos) << text;
-    EXPECT_NE(text.find("0;1;0;;\n", leaf), std::string::npos) << text;
+    // Floats keep a decimal point, as other readers of the format require.
+    EXPECT_NE(text.find("0.0;0.0;0.0;,\n", leaf), std::string::npos) << text;
+    EXPECT_NE(text.find("0.0;1.0;0.0;;\n", leaf), std::string::npos) << text;
     EXPECT_NE(text.find("3;0,1,2;;\n", leaf), std::string::npos) << text;
     EXPECT_NE(text.find("\"moss.png\";\n"), std::string::npos) << text;
 }

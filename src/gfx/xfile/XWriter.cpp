@@ -1,5 +1,6 @@
 #include "gfx/xfile/XWriter.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -211,10 +212,19 @@ private:
                 return;
             }
             auto result = std::to_chars(buffer, buffer + sizeof(buffer), single);
-            m_out.append(buffer, result.ptr);
+            AppendReal(buffer, result.ptr);
         } else {
             auto result = std::to_chars(buffer, buffer + sizeof(buffer), value);
-            m_out.append(buffer, result.ptr);
+            AppendReal(buffer, result.ptr);
+        }
+    }
+
+    // Floats keep a decimal point ("1.0", not "1"): other readers of the
+    // format insist on one.
+    void AppendReal(const char* begin, const char* end) {
+        m_out.append(begin, end);
+        if (std::find_if(begin, end, [](char c) { return c == '.' || c == 'e'; }) == end) {
+            m_out += ".0";
         }
     }
 
