@@ -165,17 +165,18 @@ public:
     void ReportRuns(const std::vector<Run>& runs) override {
         ConsoleReporter::ReportRuns(runs);
         for (const Run& run : runs) {
-            if (run.error_occurred || run.real_accumulated_time <= 0) {
+            if (run.error_occurred || run.cpu_accumulated_time <= 0) {
                 continue;
             }
             std::string name = run.benchmark_name();
-            double seconds = run.real_accumulated_time / static_cast<double>(run.iterations);
+            // CPU time: on a shared machine wall time also counts other processes.
+            double seconds = run.cpu_accumulated_time / static_cast<double>(run.iterations);
             std::string file = name.substr(name.find('/') + 1);
             (name.rfind("BM_Ours", 0) == 0 ? m_ours : m_peer)[file] = {seconds, run.report_label};
         }
     }
     void Finalize() override {
-        std::printf("\nour speed / assimp speed (same bytes, same run):\n");
+        std::printf("\nour speed / assimp speed (same bytes, same run, CPU time):\n");
         for (const auto& [file, ours] : m_ours) {
             auto peer = m_peer.find(file);
             if (peer != m_peer.end()) {
