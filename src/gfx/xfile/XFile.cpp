@@ -391,7 +391,11 @@ private:
         size_t done = 0;
         if (!IsStringPrimitive(type) && !m_hasPeek && count > 0) {
             size_t first = object.ValueCount();
-            bool integer = IsIntegerPrimitive(type);
+            // Integers need checking unless they are 32-bit list values read
+            // into a 32-bit member.
+            bool integer = IsIntegerPrimitive(type) &&
+                           !(Tokenizer::kNumbersAreDwords &&
+                             (type == XPrimitive::Dword || type == XPrimitive::Sdword));
             Tokenizer saved = m_tokens;  // to re-read a bad integer one by one
             double* out = object.AppendNumbers(type, static_cast<size_t>(count));
             done = m_tokens.ReadNumbers(out, static_cast<size_t>(count));

@@ -60,25 +60,29 @@ bool ReadFaces(const XDataObject& object, const char* countMember, const char* m
     faces.corners.clear();
     faces.start.reserve(std::min<size_t>(count, values->count) + 1);
     faces.corners.reserve(values->count > count ? values->count - count : 0);
-    XValueCursor cursor = object.Values(values->first);
+    std::span<const double> numbers = object.Numbers(values->first, values->count);
+    size_t at = 0;
     for (uint32_t face = 0; face < count; ++face) {
         faces.start.push_back(static_cast<uint32_t>(faces.corners.size()));
-        uint32_t corners = cursor.Dword();
-        if (!cursor.Ok() || corners > cursor.Remaining()) {
+        double corners = at < numbers.size() ? numbers[at++] : -1.0;
+        if (!(corners >= 0.0) || corners > static_cast<double>(numbers.size() - at)) {
             return Fail(error, object, "face " + std::to_string(face) + " is cut short");
         }
-        for (uint32_t k = 0; k < corners; ++k) {
-            uint32_t index = cursor.Dword();
-            if (index >= limit) {
+        for (size_t k = 0; k < static_cast<size_t>(corners); ++k) {
+            double index = numbers[at++];
+            if (!(index >= 0.0 && index < static_cast<double>(limit))) {
                 return Fail(error, object,
                             "face " + std::to_string(face) + " uses " + what + " " +
-                                std::to_string(index) + " of " + std::to_string(limit));
+                                (index > -9.0e18 && index < 9.0e18
+                                     ? std::to_string(static_cast<int64_t>(index))
+                                     : std::string("?")) +
+                                " of " + std::to_string(limit));
             }
-            faces.corners.push_back(index);
+            faces.corners.push_back(static_cast<uint32_t>(index));
         }
     }
     faces.start.push_back(static_cast<uint32_t>(faces.corners.size()));
-    if (!cursor.Ok() || cursor.Index() != values->first + values->count) {
+    if (at != numbers.size()) {
         return Fail(error, object,
                     std::string("the values of ") + member + " do not match their counts");
     }

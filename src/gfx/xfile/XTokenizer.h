@@ -54,6 +54,9 @@ std::string DescribeToken(const XToken& token);
 
 class XTextTokenizer {
 public:
+    // Whether every integer ReadNumbers gives fits a DWORD already.
+    static constexpr bool kNumbersAreDwords = false;
+
     // text is the file after its 16-byte header; offsets count from the file start.
     explicit XTextTokenizer(std::string_view text, size_t baseOffset = 16);
 
@@ -79,6 +82,9 @@ private:
 
 class XBinaryTokenizer {
 public:
+    // Integer lists hold 32-bit values only.
+    static constexpr bool kNumbersAreDwords = true;
+
     // data is the file after its 16-byte header (decompressed for bzip files);
     // floatBits is 32 or 64 as the header says.
     XBinaryTokenizer(std::span<const uint8_t> data, int floatBits, size_t baseOffset = 16);
