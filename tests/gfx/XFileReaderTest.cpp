@@ -395,6 +395,11 @@ TEST(XFileReader, MalformedFilesFailWithTheProblemAndItsPosition) {
         {"first line", "xof 0303txt 0032 Frame a Frame", "line 1, column 26: expected '{'"},
         {"number expected", h + "Vector { 1; x; 3; }",
          "line 2, column 13: expected a number for Vector.y, found name 'x'"},
+        // Faults inside runs of numbers read in bulk are still placed exactly.
+        {"bad vector in a run", h + "Mesh { 3; 0;0;0;, 1;x;0;, 0;1;0;; 0;; }",
+         "line 2, column 21: expected a number for Vector.y, found name 'x'"},
+        {"fraction in an index run", h + "Mesh { 3; 0;0;0;, 1;0;0;, 0;1;0;;\n 1; 3;0,1,2.5;; }",
+         "line 3, column 11: value 2.5 does not fit DWORD MeshFace.faceVertexIndices"},
         {"count too large", h + "Mesh { 4000000000; 0;0;0;; }",
          "array Mesh.vertices of 4000000000 elements"},
         {"word range", h + "Header { 70000; 0; 0; }", "value 70000 does not fit WORD Header.major"},
