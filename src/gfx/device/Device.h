@@ -8,9 +8,11 @@
 #include <cstdint>
 #include <memory>
 #include <type_traits>
+#include <vector>
 
 #include "gfx/device/DeviceTypes.h"
 #include "gfx/device/Resources.h"
+#include "gfx/device/VertexProgram.h"
 
 namespace gfx {
 
@@ -67,16 +69,34 @@ public:
     // levels 0: the full mip chain. Usage::kRenderTarget makes a target for SetRenderTarget.
     virtual HResult CreateTexture(uint32_t width, uint32_t height, uint32_t levels, uint32_t usage,
                                   Format format, Pool pool, std::shared_ptr<Texture>* texture) = 0;
+    // A cube render target (Usage::kRenderTarget) is drawn into one face at a
+    // time through its faces' surfaces (Texture::GetCubeMapSurface).
     virtual HResult CreateCubeTexture(uint32_t edge, uint32_t levels, uint32_t usage, Format format,
                                       Pool pool, std::shared_ptr<Texture>* texture) = 0;
+    // A depth-stencil surface for SetRenderTarget(target, depth); format is a
+    // depth format (D16, D24S8, D32, ...).
+    virtual HResult CreateDepthStencilSurface(uint32_t width, uint32_t height, Format format,
+                                              std::shared_ptr<Surface>* surface) = 0;
 
     // Only stream 0 exists.
     virtual HResult SetStreamSource(uint32_t stream, std::shared_ptr<VertexBuffer> buffer,
                                     uint32_t stride) = 0;
     virtual HResult SetIndices(std::shared_ptr<IndexBuffer> buffer, uint32_t baseVertexIndex) = 0;
-    // An FVF code (this device has no vertex programs yet).
-    virtual HResult SetVertexShader(uint32_t fvf) = 0;
-    virtual HResult GetVertexShader(uint32_t* fvf) const = 0;
+    // An FVF code (even) for fixed-function vertex processing, or a handle
+    // (odd) that CreateVertexShader returned.
+    virtual HResult SetVertexShader(uint32_t fvfOrHandle) = 0;
+    virtual HResult GetVertexShader(uint32_t* fvfOrHandle) const = 0;
+    // A vertex shader: the program, fed by stream-0 vertices laid out as the
+    // declaration says. Fails when the declaration is empty, names a register
+    // twice or one above v15, or leaves out an input the program reads.
+    virtual HResult CreateVertexShader(const std::vector<VertexElement>& declaration,
+                                       VertexProgram program, uint32_t* handle) = 0;
+    // The handle is never given out again. Deleting the current shader leaves
+    // draws failing until another vertex shader is set.
+    virtual HResult DeleteVertexShader(uint32_t handle) = 0;
+    // Sets count registers from c[reg] on, four floats each (c0..c95).
+    virtual HResult SetVertexShaderConstant(uint32_t reg, const void* data, uint32_t count) = 0;
+    virtual HResult GetVertexShaderConstant(uint32_t reg, void* data, uint32_t count) const = 0;
 
     virtual HResult DrawPrimitive(PrimitiveType type, uint32_t startVertex,
                                   uint32_t primitiveCount) = 0;
@@ -92,13 +112,31 @@ public:
                                            const void* indices, Format indexFormat,
                                            const void* vertices, uint32_t stride) = 0;
 
-    // Render targets: a level-0 texture created with Usage::kRenderTarget, or
-    // null for the back buffer. The depth buffer stays the device's own when
-    // the sizes match; otherwise the target gets a depth buffer of its size.
+    // Render targets. Drawing into a texture keeps Direct3D's orientation: the
+    // top row of the target is texture row 0 (v = 0), and clockwise stays the
+    // front. Setting a target resets the viewport to cover it.
+    //
+    // Level 0 of a 2D texture created with Usage::kRenderTarget, or null for
+    // the back buffer, with an automatic depth buffer: the device's own when
+    // the sizes match, otherwise one of the target's size kept with the texture.
     virtual HResult SetRenderTarget(std::shared_ptr<Texture> target) = 0;
+    // Direct3D 8's form: target is a surface of a render-target texture (a
+    // level of a 2D one or a face of a cube one) or the back buffer's surface,
+    // null to keep the current target; depth is a depth-stencil surface at
+    // least as large as the target (the device's own one from
+    // GetDepthStencilSurface included), or null for none.
+    virtual HResult SetRenderTarget(std::shared_ptr<Surface> target,
+                                    std::shared_ptr<Surface> depth) = 0;
+    // The texture holding the current target (a cube one for a face), null for
+    // the back buffer.
     virtual HResult GetRenderTarget(std::shared_ptr<Texture>* target) const = 0;
+    // The current target's surface (the back buffer's surface included).
+    virtual HResult GetRenderTarget(std::shared_ptr<Surface>* target) const = 0;
+    // The current depth-stencil surface, null when there is none.
+    virtual HResult GetDepthStencilSurface(std::shared_ptr<Surface>* depth) const = 0;
 
-    // State blocks: tokens are never 0.
+    // State blocks: tokens are never 0. Blocks of all states and of the vertex
+    // states include the vertex shader and its constants.
     virtual HResult BeginStateBlock() = 0;
     virtual HResult EndStateBlock(uint32_t* token) = 0;
     virtual HResult CreateStateBlock(StateBlockType type, uint32_t* token) = 0;

@@ -1,6 +1,7 @@
 #include "gfx/device/DeviceBase.h"
 
 #include <bitset>
+#include <cstring>
 
 #include "gfx/mesh/Fvf.h"
 
@@ -21,6 +22,7 @@ struct DeviceBase::StateBlock {
     std::map<uint32_t, std::shared_ptr<Texture>> textures;
     std::optional<Viewport> viewport;
     std::optional<uint32_t> vertexShader;
+    std::map<uint32_t, std::array<float, 4>> constants;
     bool hasStream = false;
     std::shared_ptr<VertexBuffer> stream;
     uint32_t streamStride = 0;
@@ -39,7 +41,15 @@ void DeviceBase::ResetState() {
     uint32_t width = m_params.backBufferWidth;
     uint32_t height = m_params.backBufferHeight;
     m_state.Reset(m_params.enableAutoDepthStencil, width, height);
-    m_renderTarget.reset();
+    m_backBuffer = std::make_shared<Surface>(Surface::Kind::BackBuffer, width, height,
+                                             m_params.backBufferFormat);
+    m_autoDepth.reset();
+    if (m_params.enableAutoDepthStencil) {
+        m_autoDepth = std::make_shared<Surface>(Surface::Kind::AutoDepthStencil, width, height,
+                                                m_params.autoDepthStencilFormat);
+    }
+    m_target = m_backBuffer;
+    m_depth = m_autoDepth;
     m_dirty = kDirtyAll;
 }
 
@@ -278,12 +288,8 @@ HResult DeviceBase::GetTexture(uint32_t stage, std::shared_ptr<Texture>* texture
 }
 
 HResult DeviceBase::SetViewport(const Viewport& viewport) {
-    uint32_t width = m_params.backBufferWidth;
-    uint32_t height = m_params.backBufferHeight;
-    if (m_renderTarget) {
-        width = m_renderTarget->Width();
-        height = m_renderTarget->Height();
-    }
+    const uint32_t width = m_target->Width();
+    const uint32_t height = m_target->Height();
     const bool inside = viewport.x <= width && viewport.y <= height &&
                         viewport.width <= width - viewport.x &&
                         viewport.height <= height - viewport.y;
@@ -350,6 +356,21 @@ HResult DeviceBase::CreateCubeTexture(uint32_t edge, uint32_t levels, uint32_t u
     return *texture ? kOk : kErrOutOfVideoMemory;
 }
 
+HResult DeviceBase::CreateDepthStencilSurface(uint32_t width, uint32_t height, Format format,
+                                              std::shared_ptr<Surface>* surface) {
+    if (surface == nullptr || width == 0 || height == 0 || width > kMaxTextureSize ||
+        height > kMaxTextureSize || !IsDepthFormat(format)) {
+        return kErrInvalidCall;
+    }
+    *surface = NewDepthSurface(width, height, format);
+    return *surface ? kOk : kErrOutOfVideoMemory;
+}
+
+std::shared_ptr<Surface> DeviceBase::NewDepthSurface(uint32_t width, uint32_t height,
+                                                     Format format) {
+    return std::make_shared<Surface>(Surface::Kind::DepthStencil, width, height, format);
+}
+
 bool DeviceBase::SupportsTextureFormat(Format format, uint32_t usage) const {
     if ((usage & Usage::kRenderTarget) != 0) {
         return format == Format::A8R8G8B8 || format == Format::X8R8G8B8;
@@ -403,39 +424,178 @@ HResult DeviceBase::SetIndices(std::shared_ptr<IndexBuffer> buffer, uint32_t bas
     return kOk;
 }
 
-HResult DeviceBase::SetVertexShader(uint32_t fvf) {
-    if (!FvfLayout::From(fvf).valid) {
+HResult DeviceBase::SetVertexShader(uint32_t fvfOrHandle) {
+    if (IsVertexShaderHandle(fvfOrHandle) ? VertexShaderAt(fvfOrHandle) == nullptr
+                                          : !FvfLayout::From(fvfOrHandle).valid) {
         return kErrInvalidCall;
     }
     if (m_recording) {
-        m_recording->vertexShader = fvf;
+        m_recording->vertexShader = fvfOrHandle;
         return kOk;
     }
-    if (m_state.vertexShader != fvf) {
-        m_state.vertexShader = fvf;
+    if (m_state.vertexShader != fvfOrHandle) {
+        m_state.vertexShader = fvfOrHandle;
         m_dirty |= kDirtyVertexShader;
     }
     return kOk;
 }
 
-HResult DeviceBase::GetVertexShader(uint32_t* fvf) const {
-    if (fvf == nullptr) {
+HResult DeviceBase::GetVertexShader(uint32_t* fvfOrHandle) const {
+    if (fvfOrHandle == nullptr) {
         return kErrInvalidCall;
     }
-    *fvf = m_state.vertexShader;
+    *fvfOrHandle = m_state.vertexShader;
     return kOk;
 }
 
-HResult DeviceBase::SetRenderTarget(std::shared_ptr<Texture> target) {
-    if (target && (!target->IsRenderTarget() || target->GetKind() != Texture::Kind::Plain)) {
+HResult DeviceBase::CreateVertexShader(const std::vector<VertexElement>& declaration,
+                                       VertexProgram program, uint32_t* handle) {
+    if (handle == nullptr || declaration.empty() || !IsKnownVertexProgram(ToU32(program))) {
         return kErrInvalidCall;
     }
-    m_renderTarget = std::move(target);
-    const uint32_t width = m_renderTarget ? m_renderTarget->Width() : m_params.backBufferWidth;
-    const uint32_t height = m_renderTarget ? m_renderTarget->Height() : m_params.backBufferHeight;
+    VertexShaderObject shader;
+    uint32_t declared = 0;
+    for (const VertexElement& e : declaration) {
+        const uint32_t bytes = VertexElementBytes(e.type);
+        if (e.reg >= kVertexInputRegisters || (declared & (1u << e.reg)) != 0 || bytes == 0) {
+            return kErrInvalidCall;
+        }
+        declared |= 1u << e.reg;
+        shader.stride += bytes;
+    }
+    const uint32_t needed = VertexProgramInputs(program);
+    if ((needed & ~declared) != 0) {
+        return kErrInvalidCall;
+    }
+    shader.declaration = declaration;
+    shader.program = program;
+    // Odd, and never the same twice.
+    *handle = (m_nextVertexShader++ << 1) | 1u;
+    m_vertexShaders[*handle] = std::move(shader);
+    return kOk;
+}
+
+HResult DeviceBase::DeleteVertexShader(uint32_t handle) {
+    if (m_vertexShaders.erase(handle) != 1) {
+        return kErrInvalidCall;
+    }
+    if (m_state.vertexShader == handle) {
+        m_dirty |= kDirtyVertexShader;
+    }
+    return kOk;
+}
+
+HResult DeviceBase::SetVertexShaderConstant(uint32_t reg, const void* data, uint32_t count) {
+    if ((data == nullptr && count != 0) || reg > kVertexShaderConstants ||
+        count > kVertexShaderConstants - reg) {
+        return kErrInvalidCall;
+    }
+    const auto* bytes = static_cast<const uint8_t*>(data);
+    for (uint32_t i = 0; i < count; ++i) {
+        std::array<float, 4> value;
+        std::memcpy(value.data(), bytes + 16 * static_cast<size_t>(i), 16);
+        if (m_recording) {
+            m_recording->constants[reg + i] = value;
+        } else {
+            m_state.vsConstants[reg + i] = value;
+        }
+    }
+    if (!m_recording && count != 0) {
+        m_dirty |= kDirtyVsConstants;
+    }
+    return kOk;
+}
+
+HResult DeviceBase::GetVertexShaderConstant(uint32_t reg, void* data, uint32_t count) const {
+    if ((data == nullptr && count != 0) || reg > kVertexShaderConstants ||
+        count > kVertexShaderConstants - reg) {
+        return kErrInvalidCall;
+    }
+    if (count != 0) {
+        std::memcpy(data, m_state.vsConstants[reg].data(), 16 * static_cast<size_t>(count));
+    }
+    return kOk;
+}
+
+const DeviceBase::VertexShaderObject* DeviceBase::VertexShaderAt(uint32_t handle) const {
+    auto it = m_vertexShaders.find(handle);
+    return it == m_vertexShaders.end() ? nullptr : &it->second;
+}
+
+uint32_t DeviceBase::CurrentVertexStride() const {
+    const uint32_t value = m_state.vertexShader;
+    if (IsVertexShaderHandle(value)) {
+        const VertexShaderObject* shader = VertexShaderAt(value);
+        return shader != nullptr ? shader->stride : 0;
+    }
+    const FvfLayout layout = FvfLayout::From(value);
+    return layout.valid ? static_cast<uint32_t>(layout.stride) : 0;
+}
+
+bool DeviceBase::IsOwnDeviceSurface(const Surface& surface) const {
+    switch (surface.GetKind()) {
+        case Surface::Kind::BackBuffer:
+            return &surface == m_backBuffer.get();
+        case Surface::Kind::AutoDepthStencil:
+            return &surface == m_autoDepth.get();
+        default:
+            return true;
+    }
+}
+
+void DeviceBase::SetTargets(std::shared_ptr<Surface> target, std::shared_ptr<Surface> depth) {
+    m_target = std::move(target);
+    m_depth = std::move(depth);
     // As in Direct3D, a new target resets the viewport to cover it.
-    m_state.viewport = Viewport{0, 0, width, height, 0.0f, 1.0f};
+    m_state.viewport = Viewport{0, 0, m_target->Width(), m_target->Height(), 0.0f, 1.0f};
     m_dirty |= kDirtyRenderTarget | kDirtyViewport;
+}
+
+HResult DeviceBase::SetRenderTarget(std::shared_ptr<Texture> target) {
+    if (!target) {
+        SetTargets(m_backBuffer, m_autoDepth);
+        return kOk;
+    }
+    if (!target->IsRenderTarget() || target->GetKind() != Texture::Kind::Plain) {
+        return kErrInvalidCall;
+    }
+    std::shared_ptr<Surface> colour;
+    if (Failed(target->GetSurfaceLevel(0, &colour))) {
+        return kErrInvalidCall;
+    }
+    std::shared_ptr<Surface> depth;
+    if (m_autoDepth && colour->Width() == m_autoDepth->Width() &&
+        colour->Height() == m_autoDepth->Height()) {
+        depth = m_autoDepth;
+    } else {
+        depth = target->AutomaticDepth();
+        if (!depth) {
+            depth = NewDepthSurface(colour->Width(), colour->Height(), Format::D24S8);
+            if (!depth) {
+                return kErrOutOfVideoMemory;
+            }
+            target->SetAutomaticDepth(depth);
+        }
+    }
+    SetTargets(std::move(colour), std::move(depth));
+    return kOk;
+}
+
+HResult DeviceBase::SetRenderTarget(std::shared_ptr<Surface> target,
+                                    std::shared_ptr<Surface> depth) {
+    std::shared_ptr<Surface> colour = target ? std::move(target) : m_target;
+    if (colour->IsDepthStencil() || !IsOwnDeviceSurface(*colour)) {
+        return kErrInvalidCall;
+    }
+    if (colour->GetKind() == Surface::Kind::TextureLevel &&
+        (colour->Container() == nullptr || !colour->Container()->IsRenderTarget())) {
+        return kErrInvalidCall;
+    }
+    if (depth && (!depth->IsDepthStencil() || !IsOwnDeviceSurface(*depth) ||
+                  depth->Width() < colour->Width() || depth->Height() < colour->Height())) {
+        return kErrInvalidCall;
+    }
+    SetTargets(std::move(colour), std::move(depth));
     return kOk;
 }
 
@@ -443,7 +603,24 @@ HResult DeviceBase::GetRenderTarget(std::shared_ptr<Texture>* target) const {
     if (target == nullptr) {
         return kErrInvalidCall;
     }
-    *target = m_renderTarget;
+    Texture* container = m_target->Container();
+    *target = container != nullptr ? container->weak_from_this().lock() : nullptr;
+    return kOk;
+}
+
+HResult DeviceBase::GetRenderTarget(std::shared_ptr<Surface>* target) const {
+    if (target == nullptr) {
+        return kErrInvalidCall;
+    }
+    *target = m_target;
+    return kOk;
+}
+
+HResult DeviceBase::GetDepthStencilSurface(std::shared_ptr<Surface>* depth) const {
+    if (depth == nullptr) {
+        return kErrInvalidCall;
+    }
+    *depth = m_depth;
     return kOk;
 }
 
@@ -500,6 +677,9 @@ void DeviceBase::CaptureAll(StateBlock& block, StateBlockType type) const {
         for (uint32_t i = 0; i < DeviceState::kMaxClipPlanes; ++i) {
             block.clipPlanes[i] = {};
         }
+        for (uint32_t i = 0; i < kVertexShaderConstants; ++i) {
+            block.constants[i] = {};
+        }
     }
     if (type == StateBlockType::All) {
         block.transforms[ToU32(TransformState::World)] = Matrix{};
@@ -552,6 +732,9 @@ void DeviceBase::Capture(StateBlock& block) const {
     }
     if (block.vertexShader) {
         block.vertexShader = m_state.vertexShader;
+    }
+    for (auto& [reg, value] : block.constants) {
+        value = m_state.vsConstants[reg];
     }
     if (block.hasStream) {
         block.stream = m_state.streamSource;
@@ -627,7 +810,11 @@ HResult DeviceBase::ApplyStateBlock(uint32_t token) {
         DeviceBase::SetViewport(*block.viewport);
     }
     if (block.vertexShader && *block.vertexShader != 0) {
+        // A shader deleted since the capture is left out.
         DeviceBase::SetVertexShader(*block.vertexShader);
+    }
+    for (const auto& [reg, value] : block.constants) {
+        DeviceBase::SetVertexShaderConstant(reg, value.data(), 1);
     }
     if (block.hasStream) {
         DeviceBase::SetStreamSource(0, block.stream, block.streamStride);

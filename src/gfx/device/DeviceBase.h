@@ -6,6 +6,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include "gfx/device/Device.h"
 #include "gfx/device/DeviceState.h"
@@ -56,15 +57,26 @@ public:
                           Format format, Pool pool, std::shared_ptr<Texture>* texture) override;
     HResult CreateCubeTexture(uint32_t edge, uint32_t levels, uint32_t usage, Format format,
                               Pool pool, std::shared_ptr<Texture>* texture) override;
+    HResult CreateDepthStencilSurface(uint32_t width, uint32_t height, Format format,
+                                      std::shared_ptr<Surface>* surface) override;
 
     HResult SetStreamSource(uint32_t stream, std::shared_ptr<VertexBuffer> buffer,
                             uint32_t stride) override;
     HResult SetIndices(std::shared_ptr<IndexBuffer> buffer, uint32_t baseVertexIndex) override;
-    HResult SetVertexShader(uint32_t fvf) override;
-    HResult GetVertexShader(uint32_t* fvf) const override;
+    HResult SetVertexShader(uint32_t fvfOrHandle) override;
+    HResult GetVertexShader(uint32_t* fvfOrHandle) const override;
+    HResult CreateVertexShader(const std::vector<VertexElement>& declaration, VertexProgram program,
+                               uint32_t* handle) override;
+    HResult DeleteVertexShader(uint32_t handle) override;
+    HResult SetVertexShaderConstant(uint32_t reg, const void* data, uint32_t count) override;
+    HResult GetVertexShaderConstant(uint32_t reg, void* data, uint32_t count) const override;
 
     HResult SetRenderTarget(std::shared_ptr<Texture> target) override;
+    HResult SetRenderTarget(std::shared_ptr<Surface> target,
+                            std::shared_ptr<Surface> depth) override;
     HResult GetRenderTarget(std::shared_ptr<Texture>* target) const override;
+    HResult GetRenderTarget(std::shared_ptr<Surface>* target) const override;
+    HResult GetDepthStencilSurface(std::shared_ptr<Surface>* depth) const override;
 
     HResult BeginStateBlock() override;
     HResult EndStateBlock(uint32_t* token) override;
@@ -92,6 +104,7 @@ protected:
         kDirtyIndices = 1u << 12,
         kDirtyVertexShader = 1u << 13,
         kDirtyRenderTarget = 1u << 14,
+        kDirtyVsConstants = 1u << 15,
         kDirtyAll = 0xffffffffu,
     };
 
@@ -103,8 +116,24 @@ protected:
     virtual std::shared_ptr<Texture> NewTexture(Texture::Kind kind, uint32_t width, uint32_t height,
                                                 uint32_t levels, uint32_t usage, Format format,
                                                 Pool pool);
+    virtual std::shared_ptr<Surface> NewDepthSurface(uint32_t width, uint32_t height,
+                                                     Format format);
     // Whether this device can sample or render the format.
     virtual bool SupportsTextureFormat(Format format, uint32_t usage) const;
+
+    struct VertexShaderObject {
+        std::vector<VertexElement> declaration;
+        VertexProgram program = VertexProgram::BumpPoint;
+        uint32_t stride = 0;  // bytes of one vertex as declared
+    };
+    // The shader a handle names, or null.
+    const VertexShaderObject* VertexShaderAt(uint32_t handle) const;
+    // Bytes of one vertex the current FVF or vertex shader reads; 0 when the
+    // current value names nothing that can draw.
+    uint32_t CurrentVertexStride() const;
+    // Whether the surface is this device's back buffer or depth buffer, or
+    // not one of those kinds at all.
+    bool IsOwnDeviceSurface(const Surface& surface) const;
 
     // Back to Direct3D's initial state for a target of the current size.
     void ResetState();
@@ -113,7 +142,11 @@ protected:
 
     DeviceState m_state;
     PresentParameters m_params;
-    std::shared_ptr<Texture> m_renderTarget;  // null: the back buffer
+    // Made afresh by ResetState: surfaces of an earlier back buffer are refused.
+    std::shared_ptr<Surface> m_backBuffer;
+    std::shared_ptr<Surface> m_autoDepth;  // null without an automatic depth buffer
+    std::shared_ptr<Surface> m_target;     // never null: m_backBuffer or a texture level
+    std::shared_ptr<Surface> m_depth;      // null: no depth buffer
     uint32_t m_dirty = kDirtyAll;
     bool m_inScene = false;
 
@@ -121,12 +154,15 @@ private:
     struct StateBlock;
 
     LightSlot* LightAt(uint32_t index, bool grow);
+    void SetTargets(std::shared_ptr<Surface> target, std::shared_ptr<Surface> depth);
     void Capture(StateBlock& block) const;
     void CaptureAll(StateBlock& block, StateBlockType type) const;
 
     std::unique_ptr<StateBlock> m_recording;
     std::map<uint32_t, std::unique_ptr<StateBlock>> m_blocks;
     uint32_t m_nextToken = 1;
+    std::map<uint32_t, VertexShaderObject> m_vertexShaders;
+    uint32_t m_nextVertexShader = 1;
 };
 
 }  // namespace gfx

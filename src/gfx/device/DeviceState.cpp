@@ -92,6 +92,9 @@ void DeviceState::Reset(bool zEnable, uint32_t targetWidth, uint32_t targetHeigh
     indices.reset();
     baseVertexIndex = 0;
     vertexShader = 0;
+    for (auto& c : vsConstants) {
+        c = {0.0f, 0.0f, 0.0f, 0.0f};
+    }
 }
 
 const Matrix& DeviceState::Transform(TransformState t) const {

@@ -38,7 +38,8 @@ struct DeviceState {
     uint32_t streamStride = 0;
     std::shared_ptr<IndexBuffer> indices;
     uint32_t baseVertexIndex = 0;
-    uint32_t vertexShader = 0;  // an FVF code
+    uint32_t vertexShader = 0;  // an FVF code, or a vertex shader handle (odd)
+    std::array<std::array<float, 4>, kVertexShaderConstants> vsConstants{};
 
     // Direct3D 8's initial state; zEnable follows whether a depth buffer exists.
     void Reset(bool zEnable, uint32_t targetWidth, uint32_t targetHeight);

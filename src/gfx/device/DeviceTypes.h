@@ -8,6 +8,7 @@
 #include <type_traits>
 
 #include "gfx/image/Format.h"
+#include "gfx/image/Image.h"
 #include "gfx/math/Matrix.h"
 #include "gfx/math/Vector.h"
 #include "gfx/mesh/Fvf.h"
@@ -294,6 +295,9 @@ enum class PrimitiveType : uint32_t {
 
 // Surface and buffer formats are gfx::Format (gfx/image/Format.h), by their D3DFMT numbers.
 
+// Cube faces are gfx::CubeFace (gfx/image/Image.h), in D3DCUBEMAP_FACES order.
+inline constexpr uint32_t kCubeFaceCount = 6;
+
 enum class Pool : uint32_t { Default = 0, Managed = 1, SystemMem = 2, Scratch = 3 };
 
 namespace Usage {
@@ -320,6 +324,56 @@ inline constexpr uint32_t kStencil = 4;
 }  // namespace ClearFlags
 
 // D3DFVF codes and their layouts: gfx/mesh/Fvf.h.
+
+// Vertex shaders (vertex programs with a declaration of their inputs).
+// Program handles are odd, FVF codes even (bit 0 of an FVF is reserved), so
+// one SetVertexShader value names either.
+inline constexpr bool IsVertexShaderHandle(uint32_t value) {
+    return (value & 1u) != 0;
+}
+inline constexpr uint32_t kVertexShaderConstants = 96;  // c0..c95, four floats each
+inline constexpr uint32_t kVertexInputRegisters = 16;   // v0..v15
+
+// D3DVSDT: how a declared input is stored in stream 0; missing components read
+// as (0, 0, 0, 1) fill them.
+enum class VertexElementType : uint32_t {
+    Float1 = 0,
+    Float2 = 1,
+    Float3 = 2,
+    Float4 = 3,
+    Color = 4,   // D3DCOLOR, read as (r, g, b, a) in 0..1
+    UByte4 = 5,  // four unsigned bytes, not normalised
+    Short2 = 6,  // two signed 16-bit integers, not normalised
+    Short4 = 7,
+};
+
+// Bytes one element of the type takes; 0 for an unknown type.
+constexpr uint32_t VertexElementBytes(VertexElementType type) {
+    switch (type) {
+        case VertexElementType::Float1:
+        case VertexElementType::Color:
+        case VertexElementType::UByte4:
+        case VertexElementType::Short2:
+            return 4;
+        case VertexElementType::Float2:
+        case VertexElementType::Short4:
+            return 8;
+        case VertexElementType::Float3:
+            return 12;
+        case VertexElementType::Float4:
+            return 16;
+    }
+    return 0;
+}
+
+// One input of a vertex declaration: the register it fills and its type.
+// A declaration lists the inputs of stream 0 in the order they follow each
+// other in a vertex, without gaps.
+struct VertexElement {
+    uint32_t reg = 0;
+    VertexElementType type = VertexElementType::Float3;
+    bool operator==(const VertexElement&) const = default;
+};
 
 // Colour bits of ColorWriteEnable.
 namespace ColorWrite {
@@ -426,7 +480,7 @@ struct Caps {
     uint32_t maxStreams = 0;
     uint32_t maxStreamStride = 0;
     float maxPointSize = 0.0f;
-    uint32_t vertexShaderVersion = 0;
+    uint32_t vertexShaderVersion = 0;  // D3DVS_VERSION: 0xFFFE0000 | major << 8 | minor
     uint32_t maxVertexShaderConst = 0;
 };
 

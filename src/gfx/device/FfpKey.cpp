@@ -69,16 +69,19 @@ uint8_t SourceFor(uint32_t source, bool colorVertex, bool hasDiffuse, bool hasSp
 
 }  // namespace
 
-FfpKey BuildFfpKey(const DeviceState& state, const FfpTextureKinds& textures) {
+FfpKey BuildFfpKey(const DeviceState& state, const FfpTextureKinds& textures,
+                   uint8_t vertexProgram) {
     FfpKey key;
-    const FvfLayout layout = FvfLayout::From(state.vertexShader);
+    key.vertexProgram = vertexProgram;
+    const bool program = vertexProgram != 0;
+    const FvfLayout layout = program ? FvfLayout{} : FvfLayout::From(state.vertexShader);
     key.transformed = layout.transformed ? 1 : 0;
     key.hasNormal = layout.normal >= 0 ? 1 : 0;
     key.hasDiffuse = layout.diffuse >= 0 ? 1 : 0;
     key.hasSpecular = layout.specular >= 0 ? 1 : 0;
 
     key.specular = state.Rs(RenderState::SpecularEnable) != 0 ? 1 : 0;
-    if (state.Rs(RenderState::Lighting) != 0 && !layout.transformed) {
+    if (state.Rs(RenderState::Lighting) != 0 && !layout.transformed && !program) {
         key.lighting = 1;
         for (const LightSlot& slot : state.lights) {
             if (slot.enabled && key.lightCount < 8) {
@@ -118,7 +121,8 @@ FfpKey BuildFfpKey(const DeviceState& state, const FfpTextureKinds& textures) {
         } else if (vertex >= 1 && vertex <= 3) {
             key.fog = 1;
             key.fogFormula = static_cast<uint8_t>(vertex);
-            key.rangeFog = state.Rs(RenderState::RangeFogEnable) != 0 && !layout.transformed;
+            key.rangeFog =
+                state.Rs(RenderState::RangeFogEnable) != 0 && !layout.transformed && !program;
         }
     }
 
@@ -210,10 +214,13 @@ FfpKey BuildFfpKey(const DeviceState& state, const FfpTextureKinds& textures) {
             st.textureKind = textures.kind[s];
             const uint32_t index = state.Tss(s, StageState::TexCoordIndex);
             st.texGen = static_cast<uint8_t>((index >> 16) & 3);
-            if (layout.transformed) {
+            if (layout.transformed || program) {
                 st.texGen = 0;
             }
-            if (st.texGen == 0) {
+            if (program) {
+                st.texSet = static_cast<uint8_t>(index & 7);
+                st.texSetSize = 4;
+            } else if (st.texGen == 0) {
                 st.texSet = static_cast<uint8_t>(index & 7);
                 st.texSetSize = st.texSet < layout.texSets
                                     ? static_cast<uint8_t>(layout.texSize[st.texSet])
@@ -223,6 +230,11 @@ FfpKey BuildFfpKey(const DeviceState& state, const FfpTextureKinds& textures) {
             if (!layout.transformed && (flags & 7) >= 1 && (flags & 7) <= 4) {
                 st.transformCount = static_cast<uint8_t>(flags & 7);
                 st.projected = (flags & TextureTransform::kProjected) != 0 ? 1 : 0;
+                // A program's coordinates take no matrix; the count only
+                // names the component a projected lookup divides by.
+                if (program && st.projected == 0) {
+                    st.transformCount = 0;
+                }
             }
         }
     }

@@ -1,6 +1,7 @@
 #pragma once
 // The part of the device state that decides the shape of the generated
-// fixed-function program. The key is normalised: arguments an operation does
+// fixed-function program (or, with a vertex program, of the pixel stages that
+// follow it). The key is normalised: arguments an operation does
 // not read, stages after the first disabled one, lights when lighting is off,
 // texture coordinates of stages that sample nothing, all read as zero, so that
 // states which draw alike share one program. Numbers (matrices, colours, fog
@@ -32,7 +33,8 @@ struct FfpStageKey {
 };
 
 struct FfpKey {
-    uint8_t transformed = 0;  // XYZRHW vertices
+    uint8_t transformed = 0;    // XYZRHW vertices
+    uint8_t vertexProgram = 0;  // VertexProgram value; 0 for fixed-function vertex processing
     uint8_t hasNormal = 0;
     uint8_t hasDiffuse = 0;
     uint8_t hasSpecular = 0;
@@ -60,7 +62,7 @@ struct FfpKey {
     size_t Hash() const;
 };
 
-static_assert(sizeof(FfpStageKey) == 15 && sizeof(FfpKey) == 29 + 8 * 15,
+static_assert(sizeof(FfpStageKey) == 15 && sizeof(FfpKey) == 30 + 8 * 15,
               "FfpKey must stay free of padding");
 
 // What a texture stage has bound: 0 nothing, 1 2D, 2 cube.
@@ -68,7 +70,13 @@ struct FfpTextureKinds {
     uint8_t kind[kMaxStages] = {};
 };
 
-FfpKey BuildFfpKey(const DeviceState& state, const FfpTextureKinds& textures);
+// vertexProgram: the VertexProgram of the current vertex shader, 0 when the
+// current value is an FVF code. With a program, the vertex-processing fields
+// (lighting, normals, texture coordinate generation and matrices) read as
+// zero, every sampled stage reads four coordinates of its set and user clip
+// planes are in clip space.
+FfpKey BuildFfpKey(const DeviceState& state, const FfpTextureKinds& textures,
+                   uint8_t vertexProgram = 0);
 
 struct FfpKeyHash {
     size_t operator()(const FfpKey& k) const { return k.Hash(); }

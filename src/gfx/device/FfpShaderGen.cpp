@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "gfx/device/VertexProgram.h"
+
 namespace gfx {
 
 namespace {
@@ -19,7 +21,7 @@ const char* const kUniformNames[] = {
     "u_lightAtten",    "u_lightSpot",
     "u_fog",           "u_fogColor",
     "u_tfactor",       "u_alphaRef",
-    "u_clipPlane",
+    "u_clipPlane",     "u_vsConst",
 };
 static_assert(sizeof(kUniformNames) / sizeof(kUniformNames[0]) ==
               static_cast<size_t>(FfpUniform::Count));
@@ -91,7 +93,76 @@ const char* FfpUniformName(FfpUniform u) {
     return kUniformNames[static_cast<int>(u)];
 }
 
+namespace {
+
+// The vertex stage of a vertex program: its body between the register set-up
+// and the hand-over to the pixel stages.
+std::string ProgramVertexShader(const FfpKey& key) {
+    const auto program = static_cast<VertexProgram>(key.vertexProgram);
+    std::string src = "#version 330 core\n";
+    const uint32_t inputs = VertexProgramInputs(program);
+    for (uint32_t r = 0; r < 16; ++r) {
+        if ((inputs >> r) & 1u) {
+            src += "layout(location = " + N(static_cast<int>(r)) + ") in vec4 v" +
+                   N(static_cast<int>(r)) + ";\n";
+        }
+    }
+    src +=
+        "uniform vec4 u_vsConst[96];\nuniform vec4 u_pixelAdjust;\nuniform vec4 u_clipPlane[6];\n";
+    src += Interp(key) + "out vec4 v_diffuse;\n";
+    src += Interp(key) + "out vec4 v_specular;\n";
+    if (key.fog != 0) {
+        src += "out float v_fog;\n";
+    }
+    for (int s = 0; s < key.stageCount; ++s) {
+        if (SamplesStage(key, s)) {
+            src += "out vec4 v_tex" + N(s) + ";\n";
+        }
+    }
+    if (key.clipPlanes != 0) {
+        src += "out float gl_ClipDistance[6];\n";
+    }
+    src += "invariant gl_Position;\n";
+    src += VertexProgramHelpers();
+    src += "#define c u_vsConst\n";
+    src += "void main() {\n";
+    src +=
+        "    vec4 oPos = vec4(0.0, 0.0, 0.0, 1.0);\n"
+        "    vec4 oD0 = vec4(1.0);\n"
+        "    vec4 oD1 = vec4(0.0);\n"
+        "    vec4 oT[8];\n"
+        "    for (int i = 0; i < 8; ++i) oT[i] = vec4(0.0, 0.0, 0.0, 1.0);\n";
+    src += "    {\n" + VertexProgramBody(program) + "    }\n";
+    src += "    gl_Position = oPos;\n";
+    if (key.clipPlanes != 0) {
+        // With a vertex program, clip planes are in clip space.
+        for (int i = 0; i < 6; ++i) {
+            src += "    gl_ClipDistance[" + N(i) + "] = dot(oPos, u_clipPlane[" + N(i) + "]);\n";
+        }
+    }
+    src += "    gl_Position.xy += u_pixelAdjust.xy * gl_Position.w;\n";
+    src += "    v_diffuse = clamp(oD0, 0.0, 1.0);\n    v_specular = clamp(oD1, 0.0, 1.0);\n";
+    if (key.fog == 1) {
+        // The programs write no fog factor: unfogged.
+        src += "    v_fog = 1.0;\n";
+    } else if (key.fog == 2) {
+        src += "    v_fog = oPos.w;\n";
+    }
+    for (int s = 0; s < key.stageCount; ++s) {
+        if (SamplesStage(key, s)) {
+            src += "    v_tex" + N(s) + " = oT[" + N(key.stages[s].texSet) + "];\n";
+        }
+    }
+    src += "}\n";
+    return src;
+}
+
+}  // namespace
+
 std::string FfpVertexShader(const FfpKey& key) {
+    if (key.vertexProgram != 0) {
+        return ProgramVertexShader(key);
+    }
     std::string src = "#version 330 core\n";
     const bool eyeNeeded = NeedsEye(key) && !key.transformed;
     const bool normalNeeded = NeedsNormal(key) && !key.transformed;
@@ -138,6 +209,8 @@ std::string FfpVertexShader(const FfpKey& key) {
     if (key.clipPlanes != 0) {
         src += "out float gl_ClipDistance[6];\n";
     }
+    src += "invariant gl_Position;\n";
+    src += VertexProgramHelpers();
     src += "void main() {\n";
     if (key.transformed) {
         // x, y in pixels with Direct3D's pixel centres on integers; z is the
@@ -153,7 +226,8 @@ std::string FfpVertexShader(const FfpKey& key) {
             "    gl_Position = vec4(ndc * w, a_position.z * w, w);\n";
     } else {
         src += "    vec4 pos = vec4(a_position.xyz, 1.0);\n";
-        src += "    gl_Position = u_wvp * pos;\n";
+        // Positions as a vertex program computes them (see QlxPosition).
+        src += "    gl_Position = QlxPosition(pos, u_wvp[0], u_wvp[1], u_wvp[2], u_wvp[3]);\n";
         src += "    gl_Position.xy += u_pixelAdjust.xy * gl_Position.w;\n";
         if (eyeNeeded) {
             src += "    vec3 eye = (u_wv * pos).xyz;\n";

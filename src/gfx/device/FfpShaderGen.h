@@ -1,7 +1,8 @@
 #pragma once
 // GLSL 3.30 sources emulating Direct3D 8's fixed-function pipeline for one
 // FfpKey. Vertex attributes: 0 position, 1 normal, 2 diffuse, 3 specular,
-// 4 + n texture coordinate set n. The uniforms are listed in FfpUniform.
+// 4 + n texture coordinate set n; with a vertex program, attribute n is the
+// input register vn. The uniforms are listed in FfpUniform.
 
 #include <string>
 
@@ -11,7 +12,7 @@ namespace gfx {
 
 // Uniform names, in the order a program's locations are looked up.
 enum class FfpUniform : int {
-    WorldViewProj,   // mat4, Direct3D row-major matrix uploaded as is (acts as p × M)
+    WorldViewProj,   // mat4 whose columns are the Direct3D matrix's columns (uploaded transposed)
     WorldView,       // mat4
     World,           // mat4 (user clip planes are in world space)
     NormalMatrix,    // mat3: inverse transpose of the world-view 3×3
@@ -36,6 +37,7 @@ enum class FfpUniform : int {
     TFactor,         // vec4
     AlphaRef,        // float: 0 to 255
     ClipPlane,       // vec4[6]
+    VsConst,         // vec4[96]: the vertex shader constant registers
     Count,
 };
 

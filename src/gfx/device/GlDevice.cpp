@@ -6,8 +6,10 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <map>
 #include <optional>
 #include <unordered_map>
+#include <utility>
 
 #include "gfx/device/FfpKey.h"
 #include "gfx/device/FfpShaderGen.h"
@@ -32,6 +34,30 @@ constexpr int kUniformCount = static_cast<int>(FfpUniform::Count);
 // device must not touch a context that is gone.
 struct GlShared {
     bool alive = true;
+    // Framebuffers by (colour surface serial, depth surface serial; 0 none).
+    std::map<std::pair<uint64_t, uint64_t>, GLuint> framebuffers;
+
+    // Drops the framebuffers that use a surface being destroyed.
+    void Forget(uint64_t serial) {
+        for (auto it = framebuffers.begin(); it != framebuffers.end();) {
+            if (it->first.first == serial || it->first.second == serial) {
+                if (alive) {
+                    glDeleteFramebuffers(1, &it->second);
+                }
+                it = framebuffers.erase(it);
+            } else {
+                ++it;
+            }
+        }
+    }
+    void ForgetAll() {
+        for (auto& [key, fbo] : framebuffers) {
+            if (alive) {
+                glDeleteFramebuffers(1, &fbo);
+            }
+        }
+        framebuffers.clear();
+    }
 };
 
 // ---------------------------------------------------------------- resources
@@ -228,13 +254,14 @@ public:
         }
     }
     ~GlTexture() override {
+        if (IsRenderTarget()) {
+            for (uint32_t face = 0; face < FaceCount(); ++face) {
+                for (uint32_t level = 0; level < LevelCount(); ++level) {
+                    m_shared->Forget(SurfaceAt(face, level)->Serial());
+                }
+            }
+        }
         if (m_shared->alive) {
-            if (m_fbo != 0) {
-                glDeleteFramebuffers(1, &m_fbo);
-            }
-            if (m_depth != 0) {
-                glDeleteRenderbuffers(1, &m_depth);
-            }
             glDeleteTextures(1, &m_name);
         }
     }
@@ -242,33 +269,6 @@ public:
     GLuint Name() const { return m_name; }
     GLenum Target() const { return m_target; }
     const GlShared* Owner() const { return m_shared.get(); }
-
-    // The framebuffer that renders into level 0, with depthBuffer (made here
-    // when 0) as its depth and stencil.
-    GLuint Framebuffer(GLuint depthBuffer) {
-        if (m_fbo == 0 || m_fboDepth != depthBuffer) {
-            if (m_fbo == 0) {
-                glGenFramebuffers(1, &m_fbo);
-            }
-            glBindFramebuffer(GL_FRAMEBUFFER, m_fbo);
-            glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, m_name, 0);
-            GLuint depth = depthBuffer;
-            if (depth == 0) {
-                if (m_depth == 0) {
-                    glGenRenderbuffers(1, &m_depth);
-                    glBindRenderbuffer(GL_RENDERBUFFER, m_depth);
-                    glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8,
-                                          static_cast<GLsizei>(Width()),
-                                          static_cast<GLsizei>(Height()));
-                }
-                depth = m_depth;
-            }
-            glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER,
-                                      depth);
-            m_fboDepth = depthBuffer;
-        }
-        return m_fbo;
-    }
 
     static constexpr GLuint kScratchUnit = kMaxStages;  // unit used for uploads only
 
@@ -310,9 +310,48 @@ private:
     GlFormat m_format;
     GLenum m_target = GL_TEXTURE_2D;
     GLuint m_name = 0;
-    GLuint m_fbo = 0;
-    GLuint m_fboDepth = 0;
-    GLuint m_depth = 0;
+};
+
+// A depth-stencil surface: a renderbuffer of the nearest GL depth format.
+class GlDepthSurface : public Surface {
+public:
+    GlDepthSurface(uint32_t width, uint32_t height, Format format, std::shared_ptr<GlShared> shared)
+        : Surface(Kind::DepthStencil, width, height, format), m_shared(std::move(shared)) {
+        GLenum internal = GL_DEPTH24_STENCIL8;
+        switch (format) {
+            case Format::D16:
+            case Format::D16Lockable:
+                internal = GL_DEPTH_COMPONENT16;
+                break;
+            case Format::D24X8:
+                internal = GL_DEPTH_COMPONENT24;
+                break;
+            case Format::D32:
+                internal = GL_DEPTH_COMPONENT32F;
+                break;
+            default:  // D15S1, D24S8, D24X4S4: 8 stencil bits are the nearest
+                break;
+        }
+        m_attachment = HasStencil(format) ? GL_DEPTH_STENCIL_ATTACHMENT : GL_DEPTH_ATTACHMENT;
+        glGenRenderbuffers(1, &m_name);
+        glBindRenderbuffer(GL_RENDERBUFFER, m_name);
+        glRenderbufferStorage(GL_RENDERBUFFER, internal, static_cast<GLsizei>(width),
+                              static_cast<GLsizei>(height));
+    }
+    ~GlDepthSurface() override {
+        m_shared->Forget(Serial());
+        if (m_shared->alive) {
+            glDeleteRenderbuffers(1, &m_name);
+        }
+    }
+    GLuint Name() const { return m_name; }
+    GLenum Attachment() const { return m_attachment; }
+    const GlShared* Owner() const { return m_shared.get(); }
+
+private:
+    std::shared_ptr<GlShared> m_shared;
+    GLuint m_name = 0;
+    GLenum m_attachment = GL_DEPTH_STENCIL_ATTACHMENT;
 };
 
 // ---------------------------------------------------------------- helpers
@@ -479,6 +518,7 @@ enum Group {
     kGroupPixel,
     kGroupViewport,
     kGroupClip,
+    kGroupVsConst,
     kGroupCount,
 };
 
@@ -600,7 +640,7 @@ GLuint CompileShader(GLenum type, const std::string& source, std::string* log) {
 struct GlDevice::Program {
     GLuint program = 0;
     std::array<GLint, kUniformCount> loc{};
-    std::array<uint64_t, 8> uploaded{};  // version of each uniform group last sent
+    std::array<uint64_t, kGroupCount> uploaded{};  // version of each uniform group last sent
 };
 
 struct GlDevice::Impl {
@@ -625,6 +665,7 @@ struct GlDevice::Impl {
     std::string shaderError;
     FixedState fixed;
     LayoutState layout;
+    uint32_t enabledAttributes = 0xffff;  // vertex attributes left enabled (all: unknown)
     GLuint elementBuffer = 0;
     GLuint boundFbo = 0;
     bool targetHasAlpha = true;
@@ -653,7 +694,11 @@ GlDevice::~GlDevice() {
         g.context->MakeCurrent();
         // Resources that outlive the device must leave the context alone.
         m_state = DeviceState{};
-        m_renderTarget.reset();
+        m_target.reset();
+        m_depth.reset();
+        m_backBuffer.reset();
+        m_autoDepth.reset();
+        g.shared->ForgetAll();
         for (auto& [key, program] : g.programs) {
             glDeleteProgram(program->program);
         }
@@ -784,6 +829,7 @@ void GlDevice::ResetGlState() {
         g.boundTarget[s] = 0;
     }
     g.layout = LayoutState{};
+    g.enabledAttributes = 0xffff;
     g.elementBuffer = 0;
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
     g.current = nullptr;
@@ -817,6 +863,8 @@ HResult GlDevice::GetDeviceCaps(Caps* caps) const {
     caps->maxStreams = 1;
     caps->maxStreamStride = 1024;
     caps->maxPointSize = 64.0f;
+    caps->vertexShaderVersion = 0xfffe0101u;  // 1.1
+    caps->maxVertexShaderConst = kVertexShaderConstants;
     return kOk;
 }
 
@@ -831,6 +879,8 @@ HResult GlDevice::Reset(const PresentParameters& params) {
         return kErrDeviceLost;
     }
     m_params = params;
+    // Framebuffers of the old back buffer's surfaces go; the rest are rebuilt on use.
+    m_impl->shared->ForgetAll();
     ResetState();
     if (!CreateBackBuffer()) {
         return kErrOutOfVideoMemory;
@@ -870,7 +920,8 @@ HResult GlDevice::Present() {
                           static_cast<GLint>(height), static_cast<GLint>(width), 0,
                           GL_COLOR_BUFFER_BIT, GL_LINEAR);
         g.context->SwapBuffers();
-        glBindFramebuffer(GL_FRAMEBUFFER, g.boundFbo);
+        // Bound again before the next use.
+        m_dirty |= kDirtyRenderTarget;
     } else {
         glFlush();
     }
@@ -879,19 +930,42 @@ HResult GlDevice::Present() {
 
 void GlDevice::BindTarget() {
     Impl& g = *m_impl;
+    const Surface& colour = *m_target;
+    const Surface* depth = m_depth.get();
+    g.targetHasAlpha = colour.GetFormat() == Format::A8R8G8B8;
+    g.targetWidth = colour.Width();
+    g.targetHeight = colour.Height();
     GLuint fbo = g.backFbo;
-    g.targetHasAlpha = m_params.backBufferFormat == Format::A8R8G8B8;
-    g.targetWidth = m_params.backBufferWidth;
-    g.targetHeight = m_params.backBufferHeight;
-    if (m_renderTarget) {
-        auto* target = Own<GlTexture>(m_renderTarget.get(), g.shared);
-        const bool shareDepth = m_params.enableAutoDepthStencil &&
-                                target->Width() == m_params.backBufferWidth &&
-                                target->Height() == m_params.backBufferHeight;
-        fbo = target->Framebuffer(shareDepth ? g.backDepth : 0);
-        g.targetHasAlpha = target->GetFormat() == Format::A8R8G8B8;
-        g.targetWidth = target->Width();
-        g.targetHeight = target->Height();
+    if (colour.GetKind() != Surface::Kind::BackBuffer || depth != m_autoDepth.get()) {
+        const auto key = std::make_pair(colour.Serial(), depth != nullptr ? depth->Serial() : 0);
+        auto it = g.shared->framebuffers.find(key);
+        if (it != g.shared->framebuffers.end()) {
+            fbo = it->second;
+        } else {
+            // Surfaces were checked to be this device's when they were set.
+            glGenFramebuffers(1, &fbo);
+            glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+            if (colour.GetKind() == Surface::Kind::BackBuffer) {
+                glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D,
+                                       g.backColor, 0);
+            } else {
+                const auto* texture = Own<GlTexture>(colour.Container(), g.shared);
+                const GLenum target = texture->Target() == GL_TEXTURE_CUBE_MAP
+                                          ? GL_TEXTURE_CUBE_MAP_POSITIVE_X + colour.Face()
+                                          : GL_TEXTURE_2D;
+                glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, target,
+                                       texture->Name(), static_cast<GLint>(colour.Level()));
+            }
+            if (depth != nullptr && depth->GetKind() == Surface::Kind::AutoDepthStencil) {
+                glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT,
+                                          GL_RENDERBUFFER, g.backDepth);
+            } else if (depth != nullptr) {
+                const auto* own = Own<const GlDepthSurface>(depth, g.shared);
+                glFramebufferRenderbuffer(GL_FRAMEBUFFER, own->Attachment(), GL_RENDERBUFFER,
+                                          own->Name());
+            }
+            g.shared->framebuffers.emplace(key, fbo);
+        }
     }
     glBindFramebuffer(GL_FRAMEBUFFER, fbo);
     g.boundFbo = fbo;
@@ -903,8 +977,7 @@ HResult GlDevice::Clear(uint32_t count, const Rect* rects, uint32_t flags, Color
     if ((count > 0 && rects == nullptr) || (flags & ~7u) != 0 || flags == 0) {
         return kErrInvalidCall;
     }
-    if ((flags & (ClearFlags::kZBuffer | ClearFlags::kStencil)) != 0 &&
-        !m_params.enableAutoDepthStencil && !m_renderTarget) {
+    if ((flags & (ClearFlags::kZBuffer | ClearFlags::kStencil)) != 0 && !m_depth) {
         return kErrInvalidCall;
     }
     if (m_dirty & (kDirtyRenderTarget | kDirtyViewport)) {
@@ -1057,6 +1130,9 @@ void GlDevice::UpdateDerived() {
     if (dirty & kDirtyClipPlanes) {
         ++g.version[kGroupClip];
     }
+    if (dirty & kDirtyVsConstants) {
+        ++g.version[kGroupVsConst];
+    }
     if (dirty & kDirtyRenderStates) {
         const uint32_t ambient = m_state.Rs(RenderState::Ambient);
         if (ambient != g.ambient || g.firstFlush) {
@@ -1095,7 +1171,8 @@ void GlDevice::UploadUniforms(Program& p) {
         p.uploaded[kGroupTransform] = g.version[kGroupTransform];
         // Row-major Direct3D matrices read as column-major are their
         // transposes, so M * v in GLSL is Direct3D's v × M.
-        glUniformMatrix4fv(loc(FfpUniform::WorldViewProj), 1, GL_FALSE, &g.wvp.m[0][0]);
+        // Transposed: the columns, which QlxPosition dots the position with.
+        glUniformMatrix4fv(loc(FfpUniform::WorldViewProj), 1, GL_TRUE, &g.wvp.m[0][0]);
         glUniformMatrix4fv(loc(FfpUniform::WorldView), 1, GL_FALSE, &g.wv.m[0][0]);
         glUniformMatrix4fv(loc(FfpUniform::World), 1, GL_FALSE, &m_state.world.m[0][0]);
         glUniformMatrix3fv(loc(FfpUniform::NormalMatrix), 1, GL_FALSE, g.normalMatrix.data());
@@ -1202,6 +1279,13 @@ void GlDevice::UploadUniforms(Program& p) {
         if (loc(FfpUniform::ClipPlane) >= 0) {
             glUniform4fv(loc(FfpUniform::ClipPlane), DeviceState::kMaxClipPlanes,
                          &m_state.clipPlanes[0][0]);
+        }
+    }
+    if (p.uploaded[kGroupVsConst] != g.version[kGroupVsConst]) {
+        p.uploaded[kGroupVsConst] = g.version[kGroupVsConst];
+        if (loc(FfpUniform::VsConst) >= 0) {
+            glUniform4fv(loc(FfpUniform::VsConst), kVertexShaderConstants,
+                         &m_state.vsConstants[0][0]);
         }
     }
 }
@@ -1389,30 +1473,64 @@ void GlDevice::ApplyLayout(unsigned buffer, uint32_t stride) {
         return;
     }
     g.layout = want;
-    const FvfLayout l = FvfLayout::From(m_state.vertexShader);
     glBindBuffer(GL_ARRAY_BUFFER, buffer);
     const auto st = static_cast<GLsizei>(stride);
-    auto at = [](int offset) {
-        return reinterpret_cast<const void*>(static_cast<uintptr_t>(offset));
-    };
-    glEnableVertexAttribArray(0);
-    glVertexAttribPointer(0, l.transformed ? 4 : 3, GL_FLOAT, GL_FALSE, st, at(0));
-    auto optional = [&](GLuint index, int offset, GLint size, GLenum type, GLboolean norm) {
-        if (offset >= 0) {
-            glEnableVertexAttribArray(index);
-            glVertexAttribPointer(index, size, type, norm, st, at(offset));
-        } else {
-            glDisableVertexAttribArray(index);
+    uint32_t enabled = 0;
+    auto attribute = [&](GLuint index, int offset, GLint size, GLenum type, GLboolean norm) {
+        if (offset < 0) {
+            return;
         }
+        glEnableVertexAttribArray(index);
+        glVertexAttribPointer(index, size, type, norm, st,
+                              reinterpret_cast<const void*>(static_cast<uintptr_t>(offset)));
+        enabled |= 1u << index;
     };
-    optional(1, l.normal, 3, GL_FLOAT, GL_FALSE);
-    // D3DCOLOR is the bytes B, G, R, A: GL_BGRA reads it as red, green, blue, alpha.
-    optional(2, l.diffuse, GL_BGRA, GL_UNSIGNED_BYTE, GL_TRUE);
-    optional(3, l.specular, GL_BGRA, GL_UNSIGNED_BYTE, GL_TRUE);
-    for (int i = 0; i < FvfLayout::kMaxTexSets; ++i) {
-        optional(4 + i, i < l.texSets ? l.texOffset[i] : -1, i < l.texSets ? l.texSize[i] : 2,
-                 GL_FLOAT, GL_FALSE);
+    if (IsVertexShaderHandle(m_state.vertexShader)) {
+        // Draws have checked that the handle names a shader.
+        const VertexShaderObject* shader = VertexShaderAt(m_state.vertexShader);
+        int offset = 0;
+        for (const VertexElement& e : shader->declaration) {
+            switch (e.type) {
+                case VertexElementType::Float1:
+                case VertexElementType::Float2:
+                case VertexElementType::Float3:
+                case VertexElementType::Float4:
+                    attribute(e.reg, offset, static_cast<GLint>(ToU32(e.type)) + 1, GL_FLOAT,
+                              GL_FALSE);
+                    break;
+                case VertexElementType::Color:
+                    attribute(e.reg, offset, GL_BGRA, GL_UNSIGNED_BYTE, GL_TRUE);
+                    break;
+                case VertexElementType::UByte4:
+                    attribute(e.reg, offset, 4, GL_UNSIGNED_BYTE, GL_FALSE);
+                    break;
+                case VertexElementType::Short2:
+                    attribute(e.reg, offset, 2, GL_SHORT, GL_FALSE);
+                    break;
+                case VertexElementType::Short4:
+                    attribute(e.reg, offset, 4, GL_SHORT, GL_FALSE);
+                    break;
+            }
+            offset += static_cast<int>(VertexElementBytes(e.type));
+        }
+    } else {
+        const FvfLayout l = FvfLayout::From(m_state.vertexShader);
+        attribute(0, 0, l.transformed ? 4 : 3, GL_FLOAT, GL_FALSE);
+        attribute(1, l.normal, 3, GL_FLOAT, GL_FALSE);
+        // D3DCOLOR is the bytes B, G, R, A: GL_BGRA reads it as red, green, blue, alpha.
+        attribute(2, l.diffuse, GL_BGRA, GL_UNSIGNED_BYTE, GL_TRUE);
+        attribute(3, l.specular, GL_BGRA, GL_UNSIGNED_BYTE, GL_TRUE);
+        for (int i = 0; i < l.texSets; ++i) {
+            attribute(4 + i, l.texOffset[i], l.texSize[i], GL_FLOAT, GL_FALSE);
+        }
     }
+    // Attributes left out read as (0, 0, 0, 1).
+    for (GLuint i = 0; i < kVertexInputRegisters; ++i) {
+        if ((g.enabledAttributes & ~enabled) & (1u << i)) {
+            glDisableVertexAttribArray(i);
+        }
+    }
+    g.enabledAttributes = enabled;
 }
 
 HResult GlDevice::Flush() {
@@ -1428,11 +1546,19 @@ HResult GlDevice::Flush() {
         for (uint32_t s = 0; s < kMaxStages; ++s) {
             const GlTexture* t = Own<GlTexture>(m_state.textures[s].get(), g.shared);
             // Textures of other devices and the target being drawn read as none.
-            if (t != nullptr && t != m_renderTarget.get()) {
+            if (t != nullptr && t != m_target->Container()) {
                 kinds.kind[s] = t->GetKind() == Texture::Kind::Cube ? 2 : 1;
             }
         }
-        const FfpKey key = BuildFfpKey(m_state, kinds);
+        uint8_t program = 0;
+        if (IsVertexShaderHandle(m_state.vertexShader)) {
+            const VertexShaderObject* shader = VertexShaderAt(m_state.vertexShader);
+            if (shader == nullptr) {
+                return kErrInvalidCall;
+            }
+            program = static_cast<uint8_t>(shader->program);
+        }
+        const FfpKey key = BuildFfpKey(m_state, kinds, program);
         if (!g.keyValid || !(key == g.key)) {
             Program* program = ProgramFor(key);
             if (program == nullptr) {
@@ -1471,9 +1597,8 @@ HResult GlDevice::DrawPrimitive(PrimitiveType type, uint32_t startVertex, uint32
         return r;
     }
     auto* vb = Own<GlVertexBuffer>(m_state.streamSource.get(), m_impl->shared);
-    const FvfLayout layout = FvfLayout::From(m_state.vertexShader);
-    if (vb == nullptr || !layout.valid ||
-        m_state.streamStride < static_cast<uint32_t>(layout.stride)) {
+    const uint32_t vertexBytes = CurrentVertexStride();
+    if (vb == nullptr || vertexBytes == 0 || m_state.streamStride < vertexBytes) {
         return kErrInvalidCall;
     }
     const uint32_t count = VertexCountFor(ToU32(type), primitiveCount);
@@ -1481,7 +1606,7 @@ HResult GlDevice::DrawPrimitive(PrimitiveType type, uint32_t startVertex, uint32
         return kOk;
     }
     const uint64_t end = (static_cast<uint64_t>(startVertex) + count - 1) * m_state.streamStride +
-                         static_cast<uint64_t>(layout.stride);
+                         static_cast<uint64_t>(vertexBytes);
     if (end > vb->Length()) {
         return kErrInvalidCall;
     }
@@ -1504,9 +1629,8 @@ HResult GlDevice::DrawIndexedPrimitive(PrimitiveType type, uint32_t minIndex, ui
     (void)numVertices;
     auto* vb = Own<GlVertexBuffer>(m_state.streamSource.get(), m_impl->shared);
     auto* ib = Own<GlIndexBuffer>(m_state.indices.get(), m_impl->shared);
-    const FvfLayout layout = FvfLayout::From(m_state.vertexShader);
-    if (vb == nullptr || ib == nullptr || !layout.valid ||
-        m_state.streamStride < static_cast<uint32_t>(layout.stride)) {
+    const uint32_t vertexBytes = CurrentVertexStride();
+    if (vb == nullptr || ib == nullptr || vertexBytes == 0 || m_state.streamStride < vertexBytes) {
         return kErrInvalidCall;
     }
     const uint32_t count = VertexCountFor(ToU32(type), primitiveCount);
@@ -1518,9 +1642,8 @@ HResult GlDevice::DrawIndexedPrimitive(PrimitiveType type, uint32_t minIndex, ui
         return kErrInvalidCall;
     }
     // Every vertex an index reaches must lie inside the vertex buffer.
-    const uint64_t vertexCapacity = (vb->Length() >= static_cast<uint32_t>(layout.stride))
-                                        ? (vb->Length() - layout.stride) / m_state.streamStride + 1
-                                        : 0;
+    const uint64_t vertexCapacity =
+        (vb->Length() >= vertexBytes) ? (vb->Length() - vertexBytes) / m_state.streamStride + 1 : 0;
     const uint64_t base = m_state.baseVertexIndex;
     if (base + ib->MaxIndex() >= vertexCapacity) {
         for (uint32_t i = 0; i < count; ++i) {
@@ -1550,9 +1673,8 @@ HResult GlDevice::DrawIndexedPrimitive(PrimitiveType type, uint32_t minIndex, ui
 HResult GlDevice::DrawPrimitiveUP(PrimitiveType type, uint32_t primitiveCount, const void* vertices,
                                   uint32_t stride) {
     HResult r = CheckDraw(type, primitiveCount);
-    const FvfLayout layout = FvfLayout::From(m_state.vertexShader);
-    if (Failed(r) || vertices == nullptr || !layout.valid ||
-        stride < static_cast<uint32_t>(layout.stride)) {
+    const uint32_t vertexBytes = CurrentVertexStride();
+    if (Failed(r) || vertices == nullptr || vertexBytes == 0 || stride < vertexBytes) {
         return Failed(r) ? r : kErrInvalidCall;
     }
     DeviceBase::SetStreamSource(0, nullptr, 0);
@@ -1566,7 +1688,7 @@ HResult GlDevice::DrawPrimitiveUP(PrimitiveType type, uint32_t primitiveCount, c
         return r;
     }
     Impl& g = *m_impl;
-    const size_t bytes = static_cast<size_t>(count - 1) * stride + layout.stride;
+    const size_t bytes = static_cast<size_t>(count - 1) * stride + vertexBytes;
     const size_t offset = g.vertexRing.Write(vertices, bytes, stride);
     ApplyLayout(g.vertexRing.Name(), stride);
     glDrawArrays(GlPrimitive(type), static_cast<GLint>(offset / stride),
@@ -1579,9 +1701,9 @@ HResult GlDevice::DrawIndexedPrimitiveUP(PrimitiveType type, uint32_t minIndex,
                                          const void* indices, Format indexFormat,
                                          const void* vertices, uint32_t stride) {
     HResult r = CheckDraw(type, primitiveCount);
-    const FvfLayout layout = FvfLayout::From(m_state.vertexShader);
-    if (Failed(r) || vertices == nullptr || indices == nullptr || !layout.valid ||
-        stride < static_cast<uint32_t>(layout.stride) ||
+    const uint32_t vertexBytes = CurrentVertexStride();
+    if (Failed(r) || vertices == nullptr || indices == nullptr || vertexBytes == 0 ||
+        stride < vertexBytes ||
         (indexFormat != Format::Index16 && indexFormat != Format::Index32)) {
         return Failed(r) ? r : kErrInvalidCall;
     }
@@ -1613,7 +1735,7 @@ HResult GlDevice::DrawIndexedPrimitiveUP(PrimitiveType type, uint32_t minIndex,
         return r;
     }
     Impl& g = *m_impl;
-    const size_t bytes = static_cast<size_t>(limit - 1) * stride + layout.stride;
+    const size_t bytes = static_cast<size_t>(limit - 1) * stride + vertexBytes;
     const size_t offset = g.vertexRing.Write(vertices, bytes, stride);
     const size_t indexOffset =
         g.indexRing.Write(indices, static_cast<size_t>(count) * indexSize, indexSize);
@@ -1683,6 +1805,23 @@ HResult GlDevice::SetRenderTarget(std::shared_ptr<Texture> target) {
         return kErrInvalidCall;
     }
     return DeviceBase::SetRenderTarget(std::move(target));
+}
+
+HResult GlDevice::SetRenderTarget(std::shared_ptr<Surface> target, std::shared_ptr<Surface> depth) {
+    Impl& g = *m_impl;
+    if (target && target->GetKind() == Surface::Kind::TextureLevel &&
+        Own<GlTexture>(target->Container(), g.shared) == nullptr) {
+        return kErrInvalidCall;
+    }
+    if (depth && depth->GetKind() == Surface::Kind::DepthStencil &&
+        Own<GlDepthSurface>(depth.get(), g.shared) == nullptr) {
+        return kErrInvalidCall;
+    }
+    return DeviceBase::SetRenderTarget(std::move(target), std::move(depth));
+}
+
+std::shared_ptr<Surface> GlDevice::NewDepthSurface(uint32_t width, uint32_t height, Format format) {
+    return std::make_shared<GlDepthSurface>(width, height, format, m_impl->shared);
 }
 
 void GlDevice::Finish() {

@@ -40,6 +40,8 @@ public:
     // Resources of another device are refused (as targets and buffers) or read
     // as no texture.
     HResult SetRenderTarget(std::shared_ptr<Texture> target) override;
+    HResult SetRenderTarget(std::shared_ptr<Surface> target,
+                            std::shared_ptr<Surface> depth) override;
 
     HResult DrawPrimitive(PrimitiveType type, uint32_t startVertex,
                           uint32_t primitiveCount) override;
@@ -73,6 +75,8 @@ protected:
     std::shared_ptr<Texture> NewTexture(Texture::Kind kind, uint32_t width, uint32_t height,
                                         uint32_t levels, uint32_t usage, Format format,
                                         Pool pool) override;
+    std::shared_ptr<Surface> NewDepthSurface(uint32_t width, uint32_t height,
+                                             Format format) override;
     bool SupportsTextureFormat(Format format, uint32_t usage) const override;
 
 private:

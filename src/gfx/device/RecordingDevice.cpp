@@ -1,6 +1,7 @@
 #include "gfx/device/RecordingDevice.h"
 
 #include <cstdio>
+#include <cstring>
 
 namespace gfx {
 
@@ -72,6 +73,14 @@ const char* CallKindName(CallKind kind) {
             return "CaptureStateBlock";
         case CallKind::DeleteStateBlock:
             return "DeleteStateBlock";
+        case CallKind::CreateDepthStencilSurface:
+            return "CreateDepthStencilSurface";
+        case CallKind::CreateVertexShader:
+            return "CreateVertexShader";
+        case CallKind::DeleteVertexShader:
+            return "DeleteVertexShader";
+        case CallKind::SetVertexShaderConstant:
+            return "SetVertexShaderConstant";
     }
     return "?";
 }
@@ -92,6 +101,9 @@ std::string DeviceCall::ToString() const {
     }
     if (resource != nullptr) {
         add("res");
+    }
+    if (depth != nullptr) {
+        add("depth");
     }
     text += ')';
     return text;
@@ -141,6 +153,8 @@ HResult RecordingDevice::GetDeviceCaps(Caps* caps) const {
     caps->maxStreams = 1;
     caps->maxStreamStride = 1024;
     caps->maxPointSize = 64.0f;
+    caps->vertexShaderVersion = 0xfffe0101u;  // 1.1
+    caps->maxVertexShaderConst = kVertexShaderConstants;
     return kOk;
 }
 
@@ -268,6 +282,14 @@ HResult RecordingDevice::CreateCubeTexture(uint32_t edge, uint32_t levels, uint3
     return Record(std::move(call), r);
 }
 
+HResult RecordingDevice::CreateDepthStencilSurface(uint32_t width, uint32_t height, Format format,
+                                                   std::shared_ptr<Surface>* surface) {
+    const HResult r = DeviceBase::CreateDepthStencilSurface(width, height, format, surface);
+    DeviceCall call{CallKind::CreateDepthStencilSurface, {width, height, ToU32(format)}};
+    call.resource = Succeeded(r) ? surface->get() : nullptr;
+    return Record(std::move(call), r);
+}
+
 HResult RecordingDevice::SetStreamSource(uint32_t stream, std::shared_ptr<VertexBuffer> buffer,
                                          uint32_t stride) {
     DeviceCall call{CallKind::SetStreamSource, {stream, stride}};
@@ -281,8 +303,34 @@ HResult RecordingDevice::SetIndices(std::shared_ptr<IndexBuffer> buffer, uint32_
     return Record(std::move(call), DeviceBase::SetIndices(std::move(buffer), baseVertexIndex));
 }
 
-HResult RecordingDevice::SetVertexShader(uint32_t fvf) {
-    return Record({CallKind::SetVertexShader, {fvf}}, DeviceBase::SetVertexShader(fvf));
+HResult RecordingDevice::SetVertexShader(uint32_t fvfOrHandle) {
+    return Record({CallKind::SetVertexShader, {fvfOrHandle}},
+                  DeviceBase::SetVertexShader(fvfOrHandle));
+}
+
+HResult RecordingDevice::CreateVertexShader(const std::vector<VertexElement>& declaration,
+                                            VertexProgram program, uint32_t* handle) {
+    const HResult r = DeviceBase::CreateVertexShader(declaration, program, handle);
+    DeviceCall call{CallKind::CreateVertexShader, {ToU32(program), Succeeded(r) ? *handle : 0u}};
+    call.declaration = declaration;
+    return Record(std::move(call), r);
+}
+
+HResult RecordingDevice::DeleteVertexShader(uint32_t handle) {
+    return Record({CallKind::DeleteVertexShader, {handle}}, DeviceBase::DeleteVertexShader(handle));
+}
+
+HResult RecordingDevice::SetVertexShaderConstant(uint32_t reg, const void* data, uint32_t count) {
+    const HResult r = DeviceBase::SetVertexShaderConstant(reg, data, count);
+    DeviceCall call{CallKind::SetVertexShaderConstant, {reg, count}};
+    if (Succeeded(r)) {
+        for (uint32_t i = 0; i < 4 * count; ++i) {
+            uint32_t bits;
+            std::memcpy(&bits, static_cast<const uint8_t*>(data) + 4 * static_cast<size_t>(i), 4);
+            call.args.push_back(bits);
+        }
+    }
+    return Record(std::move(call), r);
 }
 
 HResult RecordingDevice::DrawPrimitive(PrimitiveType type, uint32_t startVertex,
@@ -335,6 +383,15 @@ HResult RecordingDevice::SetRenderTarget(std::shared_ptr<Texture> target) {
     DeviceCall call{CallKind::SetRenderTarget, {}};
     call.resource = target.get();
     return Record(std::move(call), DeviceBase::SetRenderTarget(std::move(target)));
+}
+
+HResult RecordingDevice::SetRenderTarget(std::shared_ptr<Surface> target,
+                                         std::shared_ptr<Surface> depth) {
+    DeviceCall call{CallKind::SetRenderTarget, {}};
+    call.resource = target.get();
+    call.depth = depth.get();
+    return Record(std::move(call),
+                  DeviceBase::SetRenderTarget(std::move(target), std::move(depth)));
 }
 
 HResult RecordingDevice::BeginStateBlock() {

@@ -45,6 +45,10 @@ enum class CallKind {
     ApplyStateBlock,
     CaptureStateBlock,
     DeleteStateBlock,
+    CreateDepthStencilSurface,
+    CreateVertexShader,
+    DeleteVertexShader,
+    SetVertexShaderConstant,
 };
 
 const char* CallKindName(CallKind kind);
@@ -57,10 +61,13 @@ struct DeviceCall {
     std::optional<Matrix> matrix;
     std::optional<Material> material;
     std::optional<Light> light;
-    const void* resource = nullptr;  // identity of the texture or buffer passed
+    const void* resource = nullptr;          // identity of the texture, buffer or surface passed
+    const void* depth = nullptr;             // SetRenderTarget's depth surface
+    std::vector<VertexElement> declaration;  // CreateVertexShader's
     HResult result = kOk;
 
-    // "SetRenderState(27, 1)": the kind and the integer arguments, resources as "res".
+    // "SetRenderState(27, 1)": the kind and the integer arguments, resources
+    // as "res", a depth surface as "depth".
     std::string ToString() const;
 };
 
@@ -104,10 +111,18 @@ public:
                           Format format, Pool pool, std::shared_ptr<Texture>* texture) override;
     HResult CreateCubeTexture(uint32_t edge, uint32_t levels, uint32_t usage, Format format,
                               Pool pool, std::shared_ptr<Texture>* texture) override;
+    HResult CreateDepthStencilSurface(uint32_t width, uint32_t height, Format format,
+                                      std::shared_ptr<Surface>* surface) override;
     HResult SetStreamSource(uint32_t stream, std::shared_ptr<VertexBuffer> buffer,
                             uint32_t stride) override;
     HResult SetIndices(std::shared_ptr<IndexBuffer> buffer, uint32_t baseVertexIndex) override;
-    HResult SetVertexShader(uint32_t fvf) override;
+    HResult SetVertexShader(uint32_t fvfOrHandle) override;
+    // Recorded as (program, handle or 0), with the declaration.
+    HResult CreateVertexShader(const std::vector<VertexElement>& declaration, VertexProgram program,
+                               uint32_t* handle) override;
+    HResult DeleteVertexShader(uint32_t handle) override;
+    // Recorded as (register, count, then the bits of every float).
+    HResult SetVertexShaderConstant(uint32_t reg, const void* data, uint32_t count) override;
 
     HResult DrawPrimitive(PrimitiveType type, uint32_t startVertex,
                           uint32_t primitiveCount) override;
@@ -119,6 +134,8 @@ public:
                                    uint32_t primitiveCount, const void* indices, Format indexFormat,
                                    const void* vertices, uint32_t stride) override;
     HResult SetRenderTarget(std::shared_ptr<Texture> target) override;
+    HResult SetRenderTarget(std::shared_ptr<Surface> target,
+                            std::shared_ptr<Surface> depth) override;
 
     HResult BeginStateBlock() override;
     HResult EndStateBlock(uint32_t* token) override;

@@ -1,6 +1,7 @@
 #include "gfx/device/Resources.h"
 
 #include <algorithm>
+#include <atomic>
 
 namespace gfx {
 
@@ -103,6 +104,10 @@ uint32_t FormatBlockBytes(Format format) {
     }
 }
 
+bool HasStencil(Format format) {
+    return format == Format::D15S1 || format == Format::D24S8 || format == Format::D24X4S4;
+}
+
 bool IsDepthFormat(Format format) {
     switch (format) {
         case Format::D16Lockable:
@@ -148,6 +153,13 @@ Texture::Texture(Kind kind, uint32_t width, uint32_t height, uint32_t levels, ui
     const uint32_t faces = FaceCount();
     m_images.resize(static_cast<size_t>(faces) * m_levels);
     m_locked.assign(m_images.size(), false);
+    m_surfaces.reserve(m_images.size());
+    for (uint32_t f = 0; f < faces; ++f) {
+        for (uint32_t l = 0; l < m_levels; ++l) {
+            m_surfaces.push_back(std::make_unique<Surface>(
+                Surface::Kind::TextureLevel, LevelWidth(l), LevelHeight(l), format, this, f, l));
+        }
+    }
     if (!IsRenderTarget()) {
         for (uint32_t f = 0; f < faces; ++f) {
             for (uint32_t l = 0; l < m_levels; ++l) {
@@ -159,6 +171,52 @@ Texture::Texture(Kind kind, uint32_t width, uint32_t height, uint32_t levels, ui
 }
 
 Texture::~Texture() = default;
+
+HResult Texture::GetSurfaceLevel(uint32_t level, std::shared_ptr<Surface>* surface) {
+    if (surface == nullptr || m_kind != Kind::Plain || level >= m_levels) {
+        return kErrInvalidCall;
+    }
+    std::shared_ptr<Texture> self = weak_from_this().lock();
+    if (!self) {
+        return kErrInvalidCall;
+    }
+    // Shares the texture's ownership: the surface lives as long as its texture.
+    *surface = std::shared_ptr<Surface>(std::move(self), m_surfaces[level].get());
+    return kOk;
+}
+
+HResult Texture::GetCubeMapSurface(CubeFace face, uint32_t level,
+                                   std::shared_ptr<Surface>* surface) {
+    const uint32_t f = static_cast<uint32_t>(face);
+    if (surface == nullptr || m_kind != Kind::Cube || f >= kCubeFaceCount || level >= m_levels) {
+        return kErrInvalidCall;
+    }
+    std::shared_ptr<Texture> self = weak_from_this().lock();
+    if (!self) {
+        return kErrInvalidCall;
+    }
+    *surface = std::shared_ptr<Surface>(std::move(self), m_surfaces[f * m_levels + level].get());
+    return kOk;
+}
+
+namespace {
+
+std::atomic<uint64_t> g_nextSurfaceSerial{1};
+
+}  // namespace
+
+Surface::Surface(Kind kind, uint32_t width, uint32_t height, Format format, Texture* container,
+                 uint32_t face, uint32_t level)
+    : m_kind(kind),
+      m_width(width),
+      m_height(height),
+      m_format(format),
+      m_container(container),
+      m_face(face),
+      m_level(level),
+      m_serial(g_nextSurfaceSerial.fetch_add(1)) {}
+
+Surface::~Surface() = default;
 
 uint32_t Texture::LevelWidth(uint32_t level) const {
     return level < 32 ? std::max(1u, m_width >> level) : 1u;
