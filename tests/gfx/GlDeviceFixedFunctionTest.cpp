@@ -365,5 +365,57 @@ TEST_F(GlDeviceTest, ClipPlaneInWorldSpace) {
     EXPECT_TRUE(ColorNear(Probe(150, 240), 0xffffff, 0));
 }
 
+// A plane through the middle of a quad keeps exactly one half of it: every
+// pixel on the kept side (away from the line) is drawn, every one on the other
+// side is not, and the drawn count is half the quad within the line's pixels.
+struct ClipHalfCase {
+    const char* name;
+    float plane[4];
+    // Kept side of a pixel centre (px, py), in the world units the quad spans.
+    float (*side)(float x, float y);
+};
+
+class GlClipHalf : public GlDeviceTest, public ::testing::WithParamInterface<ClipHalfCase> {};
+
+TEST_P(GlClipHalf, PlaneThroughTheMiddleClipsExactlyHalf) {
+    const ClipHalfCase& c = GetParam();
+    ClearAll(0xff000000u);
+    device->SetRenderState(RenderState::Lighting, false);
+    ASSERT_EQ(device->SetClipPlane(3, c.plane), kOk);
+    device->SetRenderState(RenderState::ClipPlaneEnable, 1u << 3);
+    // World x and y in [-0.5, 0.5]: pixels 160..479 across, 120..359 down.
+    DrawColorQuad(0xffffffffu, 0.5f, -0.5f, 0.5f, 0.5f, -0.5f);
+    const std::vector<uint32_t> pixels = Read();
+    int drawn = 0;
+    int wrong = 0;
+    for (int py = 120; py < 360; ++py) {
+        for (int px = 160; px < 480; ++px) {
+            const bool on = (pixels[static_cast<size_t>(py) * kWidth + px] & 0xffffff) != 0;
+            drawn += on ? 1 : 0;
+            // Direct3D pixel centres sit on integer coordinates.
+            const float x = (static_cast<float>(px) - 320.0f) / 320.0f;
+            const float y = (240.0f - static_cast<float>(py)) / 240.0f;
+            const float d = c.side(x, y);
+            const float margin = 1.5f / 240.0f;  // pixels touching the line are not judged
+            if ((d > margin && !on) || (d < -margin && on)) {
+                ++wrong;
+            }
+        }
+    }
+    EXPECT_EQ(wrong, 0);
+    EXPECT_EQ(drawn, 320 * 240 / 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Planes, GlClipHalf,
+    ::testing::Values(ClipHalfCase{"KeepsRight", {1, 0, 0, 0}, [](float x, float) { return x; }},
+                      ClipHalfCase{"KeepsLeft", {-1, 0, 0, 0}, [](float x, float) { return -x; }},
+                      ClipHalfCase{"KeepsTop", {0, 1, 0, 0}, [](float, float y) { return y; }},
+                      ClipHalfCase{"KeepsBottom", {0, -2, 0, 0}, [](float, float y) { return -y; }},
+                      ClipHalfCase{"KeepsUpperRightOfTheDiagonal",
+                                   {1, 1, 0, 0},
+                                   [](float x, float y) { return (x + y) * 0.70710678f; }}),
+    [](const ::testing::TestParamInfo<ClipHalfCase>& info) { return info.param.name; });
+
 }  // namespace
 }  // namespace gfx::testing
