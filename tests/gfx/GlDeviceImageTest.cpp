@@ -1,20 +1,17 @@
 // Textures from every image format, and the golden scene: the mesh layer's
 // box lit by a point light, with a two-stage material and fog.
 //
-// Goldens live in tests/gfx/golden/. QLX_BLESS=1 rewrites them from what is
+// Goldens live in tests/gfx/golden/ (GlGolden.h). QLX_BLESS=1 rewrites them from what is
 // rendered; a mismatch writes the rendered image and a difference image next
 // to the test binary's working folder and names them in the failure.
 
 #include <cmath>
-#include <cstdlib>
 #include <cstring>
-#include <filesystem>
 
 #include "GlDeviceFixture.h"
+#include "GlGolden.h"
 #include "gfx/device/TextureFromImage.h"
-#include "gfx/image/ImageDecode.h"
 #include "gfx/image/PixelConvert.h"
-#include "gfx/image/PngWriter.h"
 #include "gfx/mesh/Mesh.h"
 
 namespace gfx::testing {
@@ -210,54 +207,15 @@ void DrawGoldenScene(GlDevice& device) {
     device.EndScene();
 }
 
-std::string GoldenPath(const char* name) {
-    return std::string(QLX_TEST_DIR) + "/golden/" + name;
-}
-
 TEST_F(GlDeviceTest, GoldenLitFoggedBox) {
     DrawGoldenScene(*device);
     Image rendered;
     ASSERT_EQ(device->ReadTarget(&rendered), kOk);
-    const std::string golden = GoldenPath("lit_fogged_box.png");
-    const char* bless = std::getenv("QLX_BLESS");
-    if (bless != nullptr && std::string(bless) == "1") {
-        std::string error;
-        ASSERT_TRUE(WritePng(golden, rendered, &error)) << error;
-        GTEST_SKIP() << "golden rewritten: " << golden;
+    const GoldenCheck check = CheckGolden(rendered, "lit_fogged_box.png");
+    if (check.blessed) {
+        GTEST_SKIP() << check.message;
     }
-    std::string error;
-    std::optional<Image> expected = LoadImageFile(golden, &error);
-    ASSERT_TRUE(expected) << error << " (QLX_BLESS=1 writes the golden)";
-    ASSERT_EQ(expected->Width(), kWidth);
-    ASSERT_EQ(expected->Height(), kHeight);
-    const std::vector<uint32_t> want = SurfaceToArgb(*expected, 0, 0);
-    const std::vector<uint32_t> got = SurfaceToArgb(rendered, 0, 0);
-    // A pixel differs when a channel is off by more than 6; up to 0.1 % of
-    // the pixels may (edges can move by a pixel between rasterizers).
-    constexpr int kChannelTolerance = 6;
-    std::vector<uint32_t> diff(got.size(), 0xff000000u);
-    size_t differing = 0;
-    for (size_t i = 0; i < got.size(); ++i) {
-        int worst = 0;
-        for (int shift : {16, 8, 0}) {
-            const int d = std::abs(static_cast<int>((got[i] >> shift) & 0xff) -
-                                   static_cast<int>((want[i] >> shift) & 0xff));
-            worst = std::max(worst, d);
-        }
-        if (worst > kChannelTolerance) {
-            ++differing;
-            diff[i] = 0xffff0000u | (static_cast<uint32_t>(std::min(255, worst * 4)) << 8);
-        }
-    }
-    if (differing > got.size() / 1000) {
-        const std::string out = std::filesystem::current_path().string();
-        WritePng(out + "/lit_fogged_box.actual.png", rendered);
-        std::optional<Image> diffImage = Image::Create(Format::A8R8G8B8, kWidth, kHeight);
-        ArgbToSurface(diff, *diffImage, 0, 0);
-        WritePng(out + "/lit_fogged_box.diff.png", *diffImage);
-        FAIL() << differing << " pixels differ from " << golden << "; see " << out
-               << "/lit_fogged_box.actual.png and .diff.png";
-    }
+    EXPECT_TRUE(check.ok) << check.message;
 }
 
 }  // namespace
