@@ -8,10 +8,17 @@
 // draw. Each runs on its own headless context; a frame ends with glFinish.
 // The ratio of the two frame times and the device's program count are printed
 // after the runs.
+//
+// A fur frame: the same geometry drawn as 312 objects of 16 shells each (4992
+// draws) through the FurShade vertex program, the shell offset and texture
+// offset registers changing before every draw, the matrices per object and
+// blending on for the shells, as the fur pass draws. Its raw peer runs the
+// same GLSL with the same uniform updates.
 
 #include <benchmark/benchmark.h>
 #include <epoxy/gl.h>
 
+#include <array>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -19,6 +26,7 @@
 
 #include "gfx/device/EglHeadlessContext.h"
 #include "gfx/device/GlDevice.h"
+#include "gfx/device/VertexProgram.h"
 #include "gfx/mesh/Mesh.h"
 
 namespace {
@@ -305,12 +313,177 @@ void BM_RawGlFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_RawGlFrame)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 
+constexpr int kShells = 16;
+constexpr int kFurObjects = kDraws / kShells;
+
+// Registers of one fur object: c0..c3 world × view × projection (columns),
+// c4 the light vector, c5..c8 the inverse world (rows).
+std::array<float, 36> FurObjectConstants(const Geometry& g, int i) {
+    std::array<float, 36> c{};
+    const Matrix wvp = Transpose(g.worlds[i] * g.viewProj);
+    std::memcpy(c.data(), &wvp.m[0][0], 64);
+    const float light[4] = {0.5f, 0.5f, -0.7f, 1.0f};
+    std::memcpy(c.data() + 16, light, 16);
+    const Matrix inverse = Inverse(g.worlds[i]).value_or(Matrix::Identity());
+    std::memcpy(c.data() + 20, &inverse.m[0][0], 64);
+    return c;
+}
+
+void ShellConstants(int k, float c15[4], float c30[4]) {
+    const float offset = 0.5f * static_cast<float>(k - 1) / kShells;
+    c15[0] = k == 0 ? 0.0f : 0.004f * static_cast<float>(k);
+    c15[1] = k == 0 ? 0.0f : 0.9f - static_cast<float>(k) * (0.8f / 15.0f);
+    c15[2] = c15[3] = 0.0f;
+    c30[0] = k == 0 ? 0.0f : 0.02f * offset;
+    c30[1] = c30[2] = c30[3] = 0.0f;
+}
+
+void BM_GlDeviceFurFrame(benchmark::State& state) {
+    static DeviceScene scene;
+    static bool ready = scene.Init();
+    if (!ready) {
+        state.SkipWithError(("no device: " + scene.error).c_str());
+        return;
+    }
+    scene.context->MakeCurrent();
+    const Geometry& g = SharedGeometry();
+    GlDevice& d = *scene.device;
+    uint32_t fur = 0;
+    const std::vector<VertexElement> declaration = {{0, VertexElementType::Float3},
+                                                    {3, VertexElementType::Float3},
+                                                    {7, VertexElementType::Float2}};
+    if (Failed(d.CreateVertexShader(declaration, VertexProgram::FurShade, &fur))) {
+        state.SkipWithError("no vertex shader");
+        return;
+    }
+    d.SetVertexShader(fur);
+    d.SetStreamSource(0, scene.vb, g.stride);
+    d.SetIndices(scene.ib, 0);
+    d.SetTexture(0, scene.textures[0]);
+    d.SetTextureStageState(0, StageState::ColorArg2, TextureArg::kDiffuse);
+    d.SetRenderState(RenderState::SrcBlend, Blend::SrcAlpha);
+    d.SetRenderState(RenderState::DestBlend, Blend::InvSrcAlpha);
+    std::vector<std::array<float, 36>> objects;
+    for (int i = 0; i < kFurObjects; ++i) {
+        objects.push_back(FurObjectConstants(g, i));
+    }
+    for (auto _ : state) {
+        d.Clear(0, nullptr, ClearFlags::kTarget | ClearFlags::kZBuffer, 0xff000000u, 1.0f, 0);
+        d.BeginScene();
+        for (int i = 0; i < kFurObjects; ++i) {
+            d.SetVertexShaderConstant(0, objects[i].data(), 9);
+            for (int k = 0; k < kShells; ++k) {
+                float c15[4];
+                float c30[4];
+                ShellConstants(k, c15, c30);
+                if (k <= 1) {
+                    d.SetRenderState(RenderState::AlphaBlendEnable, k == 1);
+                    d.SetRenderState(RenderState::ZWriteEnable, k == 0);
+                }
+                d.SetVertexShaderConstant(15, c15, 1);
+                d.SetVertexShaderConstant(30, c30, 1);
+                d.DrawIndexedPrimitive(PrimitiveType::TriangleList, 0, g.vertexCount, 0,
+                                       g.faceCount);
+            }
+        }
+        d.EndScene();
+        d.Finish();
+    }
+    d.SetVertexShader(g.fvf);
+    d.DeleteVertexShader(fur);
+    d.SetRenderState(RenderState::AlphaBlendEnable, false);
+    d.SetRenderState(RenderState::ZWriteEnable, true);
+}
+BENCHMARK(BM_GlDeviceFurFrame)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+
+void BM_RawGlFurFrame(benchmark::State& state) {
+    static RawScene scene;
+    static bool ready = scene.Init();
+    if (!ready) {
+        state.SkipWithError(("no context: " + scene.error).c_str());
+        return;
+    }
+    scene.context->MakeCurrent();
+    static GLuint program = 0;
+    static GLint c0 = -1, c15 = -1, c30 = -1;
+    if (program == 0) {
+        const std::string vertex = std::string(
+                                       "#version 330 core\n"
+                                       "layout(location = 0) in vec4 v0;\n"
+                                       "layout(location = 1) in vec4 v3;\n"
+                                       "layout(location = 2) in vec4 v7;\n"
+                                       "uniform vec4 c[96];\n"
+                                       "out vec4 v_color;\nout vec4 v_uv;\n") +
+                                   VertexProgramHelpers() +
+                                   "void main() {\n"
+                                   "    vec4 oPos; vec4 oD0 = vec4(1.0); vec4 oT[8];\n" +
+                                   VertexProgramBody(VertexProgram::FurShade) +
+                                   "    gl_Position = oPos;\n"
+                                   "    v_color = clamp(oD0, 0.0, 1.0);\n    v_uv = oT[0];\n}\n";
+        const char* fragment =
+            "#version 330 core\nuniform sampler2D u_tex;\nin vec4 v_color;\nin vec4 v_uv;\n"
+            "out vec4 o_color;\n"
+            "void main() { o_color = texture(u_tex, v_uv.xy) * v_color; }\n";
+        auto compile = [](GLenum type, const char* text) {
+            GLuint s = glCreateShader(type);
+            glShaderSource(s, 1, &text, nullptr);
+            glCompileShader(s);
+            return s;
+        };
+        program = glCreateProgram();
+        glAttachShader(program, compile(GL_VERTEX_SHADER, vertex.c_str()));
+        glAttachShader(program, compile(GL_FRAGMENT_SHADER, fragment));
+        glLinkProgram(program);
+        c0 = glGetUniformLocation(program, "c[0]");
+        c15 = glGetUniformLocation(program, "c[15]");
+        c30 = glGetUniformLocation(program, "c[30]");
+    }
+    glUseProgram(program);
+    glBindTexture(GL_TEXTURE_2D, scene.textures[0]);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    const Geometry& g = SharedGeometry();
+    std::vector<std::array<float, 36>> objects;
+    for (int i = 0; i < kFurObjects; ++i) {
+        objects.push_back(FurObjectConstants(g, i));
+    }
+    for (auto _ : state) {
+        glClearColor(0, 0, 0, 1);
+        glClearDepth(1.0);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        for (int i = 0; i < kFurObjects; ++i) {
+            glUniform4fv(c0, 9, objects[i].data());
+            for (int k = 0; k < kShells; ++k) {
+                float shell[4];
+                float offset[4];
+                ShellConstants(k, shell, offset);
+                if (k <= 1) {
+                    k == 1 ? glEnable(GL_BLEND) : glDisable(GL_BLEND);
+                    glDepthMask(k == 0 ? GL_TRUE : GL_FALSE);
+                }
+                glUniform4fv(c15, 1, shell);
+                glUniform4fv(c30, 1, offset);
+                glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(g.faceCount * 3),
+                               GL_UNSIGNED_SHORT, nullptr);
+            }
+        }
+        glFinish();
+    }
+    glUseProgram(scene.program);
+    glDisable(GL_BLEND);
+    glDepthMask(GL_TRUE);
+}
+BENCHMARK(BM_RawGlFurFrame)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+
 // Prints the runs as usual and remembers each one's time per frame.
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override {
         ConsoleReporter::ReportRuns(runs);
         for (const Run& run : runs) {
+            // With repetitions, the medians stand for the runs.
+            if (run.run_type == Run::RT_Aggregate && run.aggregate_name != "median") {
+                continue;
+            }
             if (!run.error_occurred && run.iterations > 0) {
                 times[run.benchmark_name()] = run.GetAdjustedRealTime();
                 if (run.counters.count("programs") != 0) {
@@ -331,17 +504,27 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks(&reporter);
     double device = 0.0;
     double raw = 0.0;
+    double deviceFur = 0.0;
+    double rawFur = 0.0;
     for (const auto& [name, time] : reporter.times) {
         if (name.rfind("BM_GlDeviceFrame", 0) == 0) {
             device = time;
         } else if (name.rfind("BM_RawGlFrame", 0) == 0) {
             raw = time;
+        } else if (name.rfind("BM_GlDeviceFurFrame", 0) == 0) {
+            deviceFur = time;
+        } else if (name.rfind("BM_RawGlFurFrame", 0) == 0) {
+            rawFur = time;
         }
     }
     if (device > 0.0 && raw > 0.0) {
         std::printf(
             "GlDevice / raw GL frame time: %.3f (%.2f ms / %.2f ms), programs cached: %.0f\n",
             device / raw, device, raw, reporter.programs);
+    }
+    if (deviceFur > 0.0 && rawFur > 0.0) {
+        std::printf("GlDevice / raw GL fur frame time: %.3f (%.2f ms / %.2f ms)\n",
+                    deviceFur / rawFur, deviceFur, rawFur);
     }
     benchmark::Shutdown();
     return 0;

@@ -1,5 +1,6 @@
 #include "gfx/device/DeviceBase.h"
 
+#include <algorithm>
 #include <bitset>
 #include <cstring>
 
@@ -51,6 +52,8 @@ void DeviceBase::ResetState() {
     m_target = m_backBuffer;
     m_depth = m_autoDepth;
     m_dirty = kDirtyAll;
+    m_vsDirtyLow = 0;
+    m_vsDirtyHigh = kVertexShaderConstants;
 }
 
 HResult DeviceBase::GetPresentParameters(PresentParameters* params) const {
@@ -502,6 +505,8 @@ HResult DeviceBase::SetVertexShaderConstant(uint32_t reg, const void* data, uint
     }
     if (!m_recording && count != 0) {
         m_dirty |= kDirtyVsConstants;
+        m_vsDirtyLow = std::min(m_vsDirtyLow, reg);
+        m_vsDirtyHigh = std::max(m_vsDirtyHigh, reg + count);
     }
     return kOk;
 }

@@ -148,6 +148,10 @@ protected:
     std::shared_ptr<Surface> m_target;     // never null: m_backBuffer or a texture level
     std::shared_ptr<Surface> m_depth;      // null: no depth buffer
     uint32_t m_dirty = kDirtyAll;
+    // Constant registers [low, high) changed since a drawing implementation
+    // last took them (TakeVsConstantRange).
+    uint32_t m_vsDirtyLow = 0;
+    uint32_t m_vsDirtyHigh = kVertexShaderConstants;
     bool m_inScene = false;
 
 private:

@@ -640,6 +640,9 @@ GLuint CompileShader(GLenum type, const std::string& source, std::string* log) {
 struct GlDevice::Program {
     GLuint program = 0;
     std::array<GLint, kUniformCount> loc{};
+    // Location of each constant register (vertex programs only), so that a
+    // range of them can be sent from its first one.
+    std::vector<GLint> vsConstLoc;
     std::array<uint64_t, kGroupCount> uploaded{};  // version of each uniform group last sent
 };
 
@@ -673,6 +676,10 @@ struct GlDevice::Impl {
     uint32_t targetHeight = 0;
 
     std::array<uint64_t, kGroupCount> version{};
+    // Constant registers [low, high) changed by the latest constants version; a
+    // program one version behind needs only those.
+    uint32_t vsRangeLow = 0;
+    uint32_t vsRangeHigh = kVertexShaderConstants;
     // Values derived per version.
     Matrix wvp;
     Matrix wv;
@@ -838,6 +845,8 @@ void GlDevice::ResetGlState() {
     for (auto& v : g.version) {
         ++v;
     }
+    g.vsRangeLow = 0;
+    g.vsRangeHigh = kVertexShaderConstants;
     g.firstFlush = true;
     m_dirty = kDirtyAll;
 }
@@ -1100,6 +1109,13 @@ GlDevice::Program* GlDevice::ProgramFor(const FfpKey& key) {
             glUniform1i(loc, static_cast<GLint>(s));
         }
     }
+    if (program->loc[static_cast<int>(FfpUniform::VsConst)] >= 0) {
+        program->vsConstLoc.resize(kVertexShaderConstants);
+        for (uint32_t r = 0; r < kVertexShaderConstants; ++r) {
+            const std::string element = "u_vsConst[" + std::to_string(r) + "]";
+            program->vsConstLoc[r] = glGetUniformLocation(name, element.c_str());
+        }
+    }
     g.current = nullptr;  // the program bound above is not the draw's yet
     Program* raw = program.get();
     g.programs.emplace(key, std::move(program));
@@ -1132,6 +1148,10 @@ void GlDevice::UpdateDerived() {
     }
     if (dirty & kDirtyVsConstants) {
         ++g.version[kGroupVsConst];
+        g.vsRangeLow = m_vsDirtyLow;
+        g.vsRangeHigh = m_vsDirtyHigh;
+        m_vsDirtyLow = kVertexShaderConstants;
+        m_vsDirtyHigh = 0;
     }
     if (dirty & kDirtyRenderStates) {
         const uint32_t ambient = m_state.Rs(RenderState::Ambient);
@@ -1282,10 +1302,15 @@ void GlDevice::UploadUniforms(Program& p) {
         }
     }
     if (p.uploaded[kGroupVsConst] != g.version[kGroupVsConst]) {
+        const bool oneBehind = p.uploaded[kGroupVsConst] + 1 == g.version[kGroupVsConst];
         p.uploaded[kGroupVsConst] = g.version[kGroupVsConst];
-        if (loc(FfpUniform::VsConst) >= 0) {
-            glUniform4fv(loc(FfpUniform::VsConst), kVertexShaderConstants,
-                         &m_state.vsConstants[0][0]);
+        if (!p.vsConstLoc.empty()) {
+            const uint32_t low = oneBehind ? g.vsRangeLow : 0;
+            const uint32_t high = oneBehind ? g.vsRangeHigh : kVertexShaderConstants;
+            if (low < high) {
+                glUniform4fv(p.vsConstLoc[low], static_cast<GLsizei>(high - low),
+                             &m_state.vsConstants[low][0]);
+            }
         }
     }
 }
