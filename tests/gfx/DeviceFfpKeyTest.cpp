@@ -134,6 +134,34 @@ TEST(FfpKey, MissingTextureKeepsTheIncomingAlpha) {
     EXPECT_EQ(with.stages[0].alphaArg[1] & TextureArg::kSelectMask, TextureArg::kTexture);
 }
 
+TEST(FfpKey, AVertexProgramLeavesOnlyThePixelStagesAndItsCoordinateSets) {
+    DeviceState s = BaseState();
+    SetRs(s, RenderState::Lighting, 1);
+    s.lights.resize(1);
+    s.lights[0].enabled = true;
+    SetTss(s, 0, StageState::TexCoordIndex, TexCoordGen::kCameraSpaceNormal | 1u);
+    SetTss(s, 0, StageState::TextureTransformFlags, TextureTransform::kCount2);
+    const FfpKey fixed = KeyOf(s);
+    EXPECT_EQ(fixed.lighting, 1);
+    EXPECT_EQ(fixed.stages[0].texGen, 1);
+    FfpTextureKinds kinds;
+    kinds.kind[0] = 1;
+    const FfpKey program = BuildFfpKey(s, kinds, ToU32(VertexProgram::FurShade));
+    EXPECT_EQ(program.vertexProgram, ToU32(VertexProgram::FurShade));
+    EXPECT_EQ(program.lighting, 0);
+    EXPECT_EQ(program.lightCount, 0);
+    EXPECT_EQ(program.hasNormal, 0);
+    EXPECT_EQ(program.stages[0].texGen, 0);
+    EXPECT_EQ(program.stages[0].texSet, 1) << "the set still picks the program's output";
+    EXPECT_EQ(program.stages[0].texSetSize, 4);
+    EXPECT_EQ(program.stages[0].transformCount, 0) << "no matrix on a program's coordinates";
+    SetTss(s, 0, StageState::TextureTransformFlags,
+           TextureTransform::kCount3 | TextureTransform::kProjected);
+    const FfpKey projected = BuildFfpKey(s, kinds, ToU32(VertexProgram::FurShade));
+    EXPECT_EQ(projected.stages[0].transformCount, 3) << "names the divisor";
+    EXPECT_EQ(projected.stages[0].projected, 1);
+}
+
 TEST(FfpKey, TableFogUsesDepthWithoutAPerspectiveW) {
     DeviceState s = BaseState();
     SetRs(s, RenderState::FogEnable, 1);
@@ -235,6 +263,47 @@ TEST_F(GlDeviceTest, EveryVertexFeatureCompiles) {
             << "variant " << variant << ": " << device->LastShaderError();
     }
     EXPECT_GE(device->CachedProgramCount(), 8u);
+}
+
+TEST_F(GlDeviceTest, EveryVertexProgramCompilesWithEveryPixelFeature) {
+    const std::vector<VertexElement> declaration = {
+        {0, VertexElementType::Float3}, {1, VertexElementType::Float3},
+        {2, VertexElementType::Float1}, {3, VertexElementType::Float4},
+        {7, VertexElementType::Float2}, {8, VertexElementType::Float3}};
+    struct Vertex {
+        float p[3], n[3], s, t[4], uv[2], tangent[3];
+    };
+    const Vertex v[4] = {{{-1, 1, 0.5f}, {0, 0, -1}, 0, {}, {0, 0}, {1, 0, 0}},
+                         {{1, 1, 0.5f}, {0, 0, -1}, 0, {}, {1, 0}, {1, 0, 0}},
+                         {{-1, -1, 0.5f}, {0, 0, -1}, 0, {}, {0, 1}, {1, 0, 0}},
+                         {{1, -1, 0.5f}, {0, 0, -1}, 0, {}, {1, 1}, {1, 0, 0}}};
+    device->SetTexture(0, SolidTexture(0xffffffffu));
+    device->SetTexture(1, SolidTexture(0xff808080u));
+    device->SetTextureStageState(1, StageState::ColorOp, TextureOp::Modulate);
+    for (uint32_t program = 1; program <= 4; ++program) {
+        uint32_t handle = 0;
+        ASSERT_EQ(
+            device->CreateVertexShader(declaration, static_cast<VertexProgram>(program), &handle),
+            kOk);
+        ASSERT_EQ(device->SetVertexShader(handle), kOk);
+        for (uint32_t variant = 0; variant < 8; ++variant) {
+            device->SetRenderState(RenderState::FogEnable, variant != 0);
+            device->SetRenderState(RenderState::FogVertexMode, variant % 4);
+            device->SetRenderState(RenderState::FogTableMode, (variant / 4) % 4);
+            device->SetRenderState(RenderState::ShadeMode,
+                                   (variant & 1) ? Shade::Flat : Shade::Gouraud);
+            device->SetRenderState(RenderState::SpecularEnable, (variant & 2) != 0);
+            device->SetRenderState(RenderState::ClipPlaneEnable, (variant & 4) ? 5u : 0u);
+            device->SetTextureStageState(1, StageState::TexCoordIndex, variant % 8);
+            device->SetTextureStageState(
+                1, StageState::TextureTransformFlags,
+                (variant & 1) ? TextureTransform::kCount4 | TextureTransform::kProjected : 0u);
+            ASSERT_EQ(device->DrawPrimitiveUP(PrimitiveType::TriangleStrip, 2, v, sizeof(Vertex)),
+                      kOk)
+                << "program " << program << " variant " << variant << ": "
+                << device->LastShaderError();
+        }
+    }
 }
 
 }  // namespace
