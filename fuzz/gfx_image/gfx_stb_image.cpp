@@ -1,0 +1,39 @@
+// BMP, JPG, TGA, PNG and PPM files from outside, through type detection and stb_image.
+#include <cstdint>
+#include <span>
+#include <string>
+
+#include "gfx/image/ImageDecode.h"
+#include "gfx/image/PixelConvert.h"
+#include "gfx/image/PngWriter.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    std::span<const uint8_t> bytes(data, size);
+    if (gfx::DetectImageType(bytes) == gfx::ImageFileType::Dds) {
+        return 0;  // the DDS reader has its own target
+    }
+    std::string error;
+    auto image = gfx::DecodeImage(bytes, &error);
+    if (!image) {
+        if (error.empty()) {
+            __builtin_trap();
+        }
+        return 0;
+    }
+    if (image->LevelCount() != 1 || image->FaceCount() != 1 ||
+        image->Width() > gfx::kMaxImageDimension || image->Height() > gfx::kMaxImageDimension) {
+        __builtin_trap();
+    }
+    auto texels = gfx::SurfaceToArgb(*image, 0, 0);
+    if (texels.size() != static_cast<size_t>(image->Width()) * image->Height()) {
+        __builtin_trap();
+    }
+    // Small images make the round trip through the PNG writer.
+    if (texels.size() <= 1024) {
+        auto back = gfx::DecodeImage(gfx::EncodePng(*image));
+        if (!back || gfx::SurfaceToArgb(*back, 0, 0) != texels) {
+            __builtin_trap();
+        }
+    }
+    return 0;
+}
