@@ -65,6 +65,8 @@ TEST(ImageFormat, SizesOfSurfaces) {
     EXPECT_FALSE(Image::Create(Format::A8R8G8B8, 4, 4, 1, 2).has_value());
     EXPECT_FALSE(Image::Create(Format::D32, 4, 4).has_value());
     EXPECT_FALSE(Image::Create(Format::A8R8G8B8, gfx::kMaxImageDimension + 1, 1).has_value());
+    EXPECT_FALSE(Image::Create(Format::L8, 16384, 8193).has_value());  // too many texels
+    EXPECT_TRUE(Image::Create(Format::L8, 16384, 16).has_value());
 }
 
 TEST(PixelConvert, TexelsWidenAndNarrowPerFormat) {

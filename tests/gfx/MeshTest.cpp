@@ -115,6 +115,9 @@ TEST(Mesh, CreateRefusesWhatCannotBeAMesh) {
     EXPECT_FALSE(Mesh::Create(1, 3, 0, Fvf::kNormal).has_value());
     EXPECT_FALSE(Mesh::Create(1, 65536, 0, Fvf::kXyz).has_value());
     EXPECT_TRUE(Mesh::Create(1, 65536, gfx::kMesh32Bit, Fvf::kXyz).has_value());
+    EXPECT_FALSE(Mesh::Create(gfx::kMaxMeshFaces + 1, 3, 0, Fvf::kXyz).has_value());
+    EXPECT_FALSE(
+        Mesh::Create(1, gfx::kMaxMeshVertices + 1, gfx::kMesh32Bit, Fvf::kXyz).has_value());
 
     auto mesh = Mesh::Create(2, 3, 0, Fvf::kXyz);
     ASSERT_TRUE(mesh.has_value());

@@ -135,7 +135,7 @@ std::optional<Image> ReadDds(std::span<const uint8_t> bytes, std::string* error)
         Fail(error, why);
         return std::nullopt;
     }
-    if (width == 0 || height == 0 || width > kMaxImageDimension || height > kMaxImageDimension) {
+    if (!ImageSizeAllowed(width, height)) {
         Fail(error, "bad size " + std::to_string(width) + "x" + std::to_string(height));
         return std::nullopt;
     }

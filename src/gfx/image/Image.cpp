@@ -6,9 +6,8 @@ namespace gfx {
 
 std::optional<Image> Image::Create(Format format, uint32_t width, uint32_t height, uint32_t levels,
                                    uint32_t faces) {
-    if (!IsImageFormat(format) || width == 0 || height == 0 || width > kMaxImageDimension ||
-        height > kMaxImageDimension || levels == 0 || levels > FullMipCount(width, height) ||
-        (faces != 1 && faces != 6)) {
+    if (!IsImageFormat(format) || !ImageSizeAllowed(width, height) || levels == 0 ||
+        levels > FullMipCount(width, height) || (faces != 1 && faces != 6)) {
         return std::nullopt;
     }
     Image image;

@@ -17,6 +17,14 @@ namespace gfx {
 // The largest width or height any reader accepts; larger headers are refused
 // before anything is allocated.
 inline constexpr uint32_t kMaxImageDimension = 16384;
+// The largest width × height (an 8192 × 8192 image), for the same reason.
+inline constexpr uint64_t kMaxImagePixels = uint64_t{1} << 26;
+
+// Whether a base size is within both limits.
+constexpr bool ImageSizeAllowed(uint64_t width, uint64_t height) {
+    return width >= 1 && height >= 1 && width <= kMaxImageDimension &&
+           height <= kMaxImageDimension && width * height <= kMaxImagePixels;
+}
 
 // Cube faces in their stored order.
 enum class CubeFace : uint32_t { PositiveX, NegativeX, PositiveY, NegativeY, PositiveZ, NegativeZ };
@@ -26,7 +34,7 @@ public:
     Image() = default;
 
     // A zero-filled image. Fails (nothing) for a format images cannot hold, a
-    // size of 0 or above kMaxImageDimension, levels outside 1..FullMipCount,
+    // size that ImageSizeAllowed refuses, levels outside 1..FullMipCount,
     // or a face count other than 1 or 6.
     static std::optional<Image> Create(Format format, uint32_t width, uint32_t height,
                                        uint32_t levels = 1, uint32_t faces = 1);

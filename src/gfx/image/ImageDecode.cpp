@@ -46,8 +46,7 @@ std::optional<Image> DecodeWithStb(std::span<const uint8_t> bytes, ImageFileType
     // stb reports a top-down BMP's height as negative here (not when loading).
     const int64_t infoWidth = width < 0 ? -static_cast<int64_t>(width) : width;
     const int64_t infoHeight = height < 0 ? -static_cast<int64_t>(height) : height;
-    if (infoWidth == 0 || infoHeight == 0 || infoWidth > kMaxImageDimension ||
-        infoHeight > kMaxImageDimension) {
+    if (!ImageSizeAllowed(static_cast<uint64_t>(infoWidth), static_cast<uint64_t>(infoHeight))) {
         SetError(error, prefix + "bad size " + std::to_string(infoWidth) + "x" +
                             std::to_string(infoHeight));
         return std::nullopt;
@@ -59,8 +58,9 @@ std::optional<Image> DecodeWithStb(std::span<const uint8_t> bytes, ImageFileType
         SetError(error, prefix + (reason != nullptr ? reason : "cannot decode"));
         return std::nullopt;
     }
-    if (width <= 0 || height <= 0 || static_cast<uint32_t>(width) > kMaxImageDimension ||
-        static_cast<uint32_t>(height) > kMaxImageDimension || channels < 1 || channels > 4) {
+    if (width <= 0 || height <= 0 ||
+        !ImageSizeAllowed(static_cast<uint64_t>(width), static_cast<uint64_t>(height)) ||
+        channels < 1 || channels > 4) {
         SetError(error, prefix + "bad layout");
         return std::nullopt;
     }

@@ -22,8 +22,8 @@ void Append(void* context, void* data, int size) {
 std::vector<uint8_t> EncodePngRgba(const uint8_t* rgba, uint32_t width, uint32_t height,
                                    size_t stride, bool bottomUp, bool keepAlpha) {
     std::vector<uint8_t> out;
-    if (rgba == nullptr || width == 0 || height == 0 || width > kMaxImageDimension ||
-        height > kMaxImageDimension || stride < static_cast<size_t>(width) * 4) {
+    if (rgba == nullptr || !ImageSizeAllowed(width, height) ||
+        stride < static_cast<size_t>(width) * 4) {
         return out;
     }
     const uint32_t channels = keepAlpha ? 4 : 3;

@@ -73,64 +73,45 @@ AxisTaps MakeTaps(uint32_t source, uint32_t target, FilterKind kind, EdgeMode ed
     return taps;
 }
 
-// Texels as four float channels (A, R, G, B) in 0..255.
-struct Plane {
-    uint32_t width = 0;
-    uint32_t height = 0;
-    std::vector<float> values;
-};
-
-Plane FromArgb(const std::vector<uint32_t>& texels, uint32_t width, uint32_t height) {
-    Plane p{width, height, std::vector<float>(texels.size() * 4)};
-    for (size_t i = 0; i < texels.size(); ++i) {
-        for (int c = 0; c < 4; ++c) {
-            p.values[i * 4 + c] = static_cast<float>((texels[i] >> (24 - 8 * c)) & 255);
+// One resampling pass over A8R8G8B8 words: each destination row is the
+// weighted sum of its source rows (one float row of the source width held at
+// a time), then filtered along the row.
+std::vector<uint32_t> Resample(const std::vector<uint32_t>& in, uint32_t inWidth, uint32_t inHeight,
+                               uint32_t width, uint32_t height, const ImageFilter& filter) {
+    const AxisTaps across = MakeTaps(inWidth, width, filter.kind, filter.edgeU);
+    const AxisTaps down = MakeTaps(inHeight, height, filter.kind, filter.edgeV);
+    std::vector<float> rows(static_cast<size_t>(inWidth) * 4);
+    std::vector<uint32_t> out(static_cast<size_t>(width) * height);
+    for (uint32_t y = 0; y < height; ++y) {
+        std::fill(rows.begin(), rows.end(), 0.0f);
+        for (const Tap& t : down[y]) {
+            const uint32_t* row = &in[static_cast<size_t>(t.index) * inWidth];
+            for (uint32_t x = 0; x < inWidth; ++x) {
+                const uint32_t word = row[x];
+                float* sum = &rows[static_cast<size_t>(x) * 4];
+                sum[0] += static_cast<float>(word >> 24) * t.weight;
+                sum[1] += static_cast<float>((word >> 16) & 255) * t.weight;
+                sum[2] += static_cast<float>((word >> 8) & 255) * t.weight;
+                sum[3] += static_cast<float>(word & 255) * t.weight;
+            }
         }
-    }
-    return p;
-}
-
-std::vector<uint32_t> ToArgb(const Plane& p) {
-    std::vector<uint32_t> texels(static_cast<size_t>(p.width) * p.height);
-    for (size_t i = 0; i < texels.size(); ++i) {
-        uint32_t word = 0;
-        for (int c = 0; c < 4; ++c) {
-            float v = std::clamp(p.values[i * 4 + c] + 0.5f, 0.0f, 255.0f);
-            word |= static_cast<uint32_t>(v) << (24 - 8 * c);
-        }
-        texels[i] = word;
-    }
-    return texels;
-}
-
-Plane Resample(const Plane& in, uint32_t width, uint32_t height, const ImageFilter& filter) {
-    const AxisTaps across = MakeTaps(in.width, width, filter.kind, filter.edgeU);
-    const AxisTaps down = MakeTaps(in.height, height, filter.kind, filter.edgeV);
-    Plane wide{width, in.height, std::vector<float>(static_cast<size_t>(width) * in.height * 4)};
-    for (uint32_t y = 0; y < in.height; ++y) {
-        const float* row = &in.values[static_cast<size_t>(y) * in.width * 4];
-        float* out = &wide.values[static_cast<size_t>(y) * width * 4];
+        uint32_t* outRow = &out[static_cast<size_t>(y) * width];
         for (uint32_t x = 0; x < width; ++x) {
             float sum[4] = {};
             for (const Tap& t : across[x]) {
                 for (int c = 0; c < 4; ++c) {
-                    sum[c] += row[t.index * 4 + c] * t.weight;
+                    sum[c] += rows[static_cast<size_t>(t.index) * 4 + c] * t.weight;
                 }
             }
-            std::copy(sum, sum + 4, out + x * 4);
-        }
-    }
-    Plane result{width, height, std::vector<float>(static_cast<size_t>(width) * height * 4)};
-    for (uint32_t y = 0; y < height; ++y) {
-        float* out = &result.values[static_cast<size_t>(y) * width * 4];
-        for (const Tap& t : down[y]) {
-            const float* row = &wide.values[static_cast<size_t>(t.index) * width * 4];
-            for (size_t i = 0; i < static_cast<size_t>(width) * 4; ++i) {
-                out[i] += row[i] * t.weight;
+            uint32_t word = 0;
+            for (int c = 0; c < 4; ++c) {
+                const float v = std::clamp(sum[c] + 0.5f, 0.0f, 255.0f);
+                word |= static_cast<uint32_t>(v) << (24 - 8 * c);
             }
+            outRow[x] = word;
         }
     }
-    return result;
+    return out;
 }
 
 }  // namespace
@@ -159,10 +140,11 @@ void GenerateMips(Image& image, const ImageFilter& filter, uint32_t levels) {
     for (uint32_t face = 0; face < image.FaceCount(); ++face) {
         std::span<const uint8_t> base = image.Surface(face, 0);
         std::copy(base.begin(), base.end(), out->Surface(face, 0).begin());
-        Plane current = FromArgb(SurfaceToArgb(image, face, 0), image.Width(), image.Height());
+        std::vector<uint32_t> current = SurfaceToArgb(image, face, 0);
         for (uint32_t level = 1; level < levels; ++level) {
-            current = Resample(current, out->LevelWidth(level), out->LevelHeight(level), filter);
-            ArgbToSurface(ToArgb(current), *out, face, level);
+            current = Resample(current, out->LevelWidth(level - 1), out->LevelHeight(level - 1),
+                               out->LevelWidth(level), out->LevelHeight(level), filter);
+            ArgbToSurface(current, *out, face, level);
         }
     }
     image = std::move(*out);
@@ -178,8 +160,9 @@ std::optional<Image> ResizeImage(const Image& image, uint32_t width, uint32_t he
         return std::nullopt;
     }
     for (uint32_t face = 0; face < image.FaceCount(); ++face) {
-        Plane source = FromArgb(SurfaceToArgb(image, face, 0), image.Width(), image.Height());
-        ArgbToSurface(ToArgb(Resample(source, width, height, filter)), *out, face, 0);
+        ArgbToSurface(Resample(SurfaceToArgb(image, face, 0), image.Width(), image.Height(), width,
+                               height, filter),
+                      *out, face, 0);
     }
     return out;
 }

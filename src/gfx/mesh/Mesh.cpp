@@ -50,7 +50,8 @@ std::optional<Mesh> Mesh::Create(uint32_t faceCount, uint32_t vertexCount, uint3
     if (!layout.valid || layout.transformed) {
         return std::nullopt;
     }
-    if (!(options & kMesh32Bit) && vertexCount > k16BitVertexLimit) {
+    if (faceCount > kMaxMeshFaces || vertexCount > kMaxMeshVertices ||
+        (!(options & kMesh32Bit) && vertexCount > k16BitVertexLimit)) {
         return std::nullopt;
     }
     Mesh mesh;

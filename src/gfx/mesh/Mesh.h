@@ -48,6 +48,11 @@ inline constexpr uint32_t kMeshDynamic = 0x880;
 
 inline constexpr uint32_t kNoNeighbour = 0xffffffffu;
 
+// The most faces and vertices a mesh may have (16 M each); loaders check the
+// counts a file claims against the bytes it holds before creating a mesh.
+inline constexpr uint32_t kMaxMeshFaces = 1u << 24;
+inline constexpr uint32_t kMaxMeshVertices = 1u << 24;
+
 // One subset of an attribute-sorted mesh (20 bytes as stored: five 32-bit words
 // in this order). Faces faceStart..faceStart+faceCount−1 carry attributeId and
 // use only vertices vertexStart..vertexStart+vertexCount−1.
@@ -98,7 +103,8 @@ public:
 
     // A zeroed mesh, attributes 0, no attribute table. Fails (nothing) for an
     // FVF code without a position or with more than eight sets, a pre-transformed
-    // (XYZRHW) code, or a 16-bit mesh with more than 65535 vertices.
+    // (XYZRHW) code, counts above kMaxMeshFaces / kMaxMeshVertices, or a
+    // 16-bit mesh with more than 65535 vertices.
     static std::optional<Mesh> Create(uint32_t faceCount, uint32_t vertexCount, uint32_t options,
                                       uint32_t fvf);
 
