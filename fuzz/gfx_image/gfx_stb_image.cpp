@@ -1,4 +1,7 @@
 // BMP, JPG, TGA, PNG and PPM files from outside, through type detection and stb_image.
+#include <stb_image.h>
+
+#include <climits>
 #include <cstdint>
 #include <span>
 #include <string>
@@ -11,6 +14,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::span<const uint8_t> bytes(data, size);
     if (gfx::DetectImageType(bytes) == gfx::ImageFileType::Dds) {
         return 0;  // the DDS reader has its own target
+    }
+    // Huge claimed sizes are refused or decoded by the same code as small
+    // ones, only slower; the size limits have their own tests.
+    int width = 0, height = 0, channels = 0;
+    if (size <= INT_MAX &&
+        stbi_info_from_memory(data, static_cast<int>(size), &width, &height, &channels) &&
+        static_cast<int64_t>(width) * height > 1024 * 1024) {
+        return 0;
     }
     std::string error;
     auto image = gfx::DecodeImage(bytes, &error);
