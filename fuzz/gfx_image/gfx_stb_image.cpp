@@ -3,6 +3,7 @@
 
 #include <climits>
 #include <cstdint>
+#include <cstdlib>
 #include <span>
 #include <string>
 
@@ -20,7 +21,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     int width = 0, height = 0, channels = 0;
     if (size <= INT_MAX &&
         stbi_info_from_memory(data, static_cast<int>(size), &width, &height, &channels) &&
-        static_cast<int64_t>(width) * height > 1024 * 1024) {
+        std::llabs(static_cast<long long>(width) * height) > 1024 * 1024) {
         return 0;
     }
     std::string error;
