@@ -8,7 +8,6 @@ namespace {
 
 constexpr size_t kHeaderSize = 840;
 constexpr size_t kOldHeaderSize = 516;
-constexpr size_t kMoviesSize = 675;
 constexpr size_t kPathSize = 255;
 constexpr size_t kMovieField = 225;
 

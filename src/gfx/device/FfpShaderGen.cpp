@@ -504,7 +504,7 @@ std::string FfpFragmentShader(const FfpKey& key) {
             std::string coords;
             const bool cube = st.textureKind == 2;
             if (st.projected && st.transformCount >= 2) {
-                const char* last = "xyzw" + (st.transformCount - 1);
+                const char* last = &"xyzw"[st.transformCount - 1];
                 coords = cube ? t + ".xyz / " + t + "." + std::string(1, *last)
                               : t + ".xy / " + t + "." + std::string(1, *last);
             } else {
