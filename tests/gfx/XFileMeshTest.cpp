@@ -153,6 +153,16 @@ Mesh shortLists {
     EXPECT_NE(all.find("Mesh 'shortLists'"), std::string::npos) << all;
 }
 
+TEST(XFileMesh, PacksVertexColoursWithNanChannelsAsZero) {
+    auto document = Load(
+        "Mesh m { 3; 0;0;0;, 1;0;0;, 0;1;0;; 1; 3;0,1,2;;\n"
+        "  MeshVertexColors { 1; 1; 1.#QNAN0;1;-1.#IND00;1;;; } }");
+    ASSERT_NE(document, nullptr);
+    XMesh loaded;
+    ASSERT_TRUE(LoadMeshFromXof(*document->Objects()[0], 0, loaded));
+    EXPECT_EQ(loaded.mesh.Diffuse(1), 0xff00ff00u);
+}
+
 TEST(XFileMesh, ChoosesThirtyTwoBitIndicesForLargeMeshes) {
     std::string body = "Mesh big { 70000;";
     for (int i = 0; i < 70000; ++i) {

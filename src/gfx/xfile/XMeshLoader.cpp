@@ -1,6 +1,7 @@
 #include "gfx/xfile/XMeshLoader.h"
 
 #include <algorithm>
+#include <cmath>
 #include <span>
 
 #include "gfx/mesh/Fvf.h"
@@ -387,7 +388,9 @@ bool LoadMesh(const XDataObject& meshObject, uint32_t options, XMesh& out, std::
                             "colour " + std::to_string(i) + " is for vertex " +
                                 std::to_string(vertex) + " of " + std::to_string(vertexCount));
             }
-            colours[vertex] = platform::PackColour(r, g, b, a);
+            // A NaN channel (files carry "1.#QNAN0") packs as 0.
+            auto channel = [](float c) { return std::isnan(c) ? 0.0f : c; };
+            colours[vertex] = platform::PackColour(channel(r), channel(g), channel(b), channel(a));
         }
         out.hasColours = true;
     }
