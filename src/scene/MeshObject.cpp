@@ -1,0 +1,300 @@
+#include "scene/MeshObject.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "gfx/xfile/XFile.h"
+#include "gfx/xfile/XMeshLoader.h"
+#include "platform/Files.h"
+#include "platform/MessageBox.h"
+#include "store/ResourceSearch.h"
+#include "store/TextureLibrary.h"
+
+namespace scene {
+namespace {
+
+using gfx::HResult;
+
+gfx::Material White() {
+    gfx::Material material;
+    material.diffuse = {1.0f, 1.0f, 1.0f, 1.0f};
+    material.ambient = {1.0f, 1.0f, 1.0f, 1.0f};
+    return material;
+}
+
+// The first Mesh data object in file order, frames searched depth first.
+const gfx::XDataObject* FirstMesh(const gfx::XDataObject& object) {
+    if (object.Is("Mesh")) {
+        return &object;
+    }
+    if (!object.Is("Frame")) {
+        return nullptr;
+    }
+    for (const gfx::XChild& child : object.Children()) {
+        if (child.object != nullptr) {
+            if (const gfx::XDataObject* found = FirstMesh(*child.object)) {
+                return found;
+            }
+        }
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+MeshObject::MeshObject(std::string name) {
+    SetName(name);
+}
+
+MeshObject::~MeshObject() {
+    Destroy();
+}
+
+std::unique_ptr<MeshObject> MeshObject::FromMesh(gfx::Mesh mesh, std::string name) {
+    auto object = std::make_unique<MeshObject>(std::move(name));
+    object->m_faceCount = mesh.FaceCount();
+    object->m_adjacency = mesh.Adjacency();
+    object->m_mesh = std::move(mesh);
+    object->m_materials = {White()};
+    object->m_textureIds = {0};
+    object->m_textureFiles = {""};
+    object->m_materialCount = 0;
+    object->ComputeBounds();
+    return object;
+}
+
+HResult MeshObject::LoadFromFileData(const gfx::XDataObject& data, std::string* error) {
+    gfx::XMesh loaded;
+    if (!gfx::LoadMeshFromXof(data, gfx::kMeshSystemMem, loaded, error)) {
+        return gfx::kFail;
+    }
+    ReleaseTextures();
+    if (!loaded.name.empty()) {
+        SetName(loaded.name);
+    }
+    m_mesh = std::move(loaded.mesh);
+    m_adjacency = m_mesh->Adjacency();
+    m_faceCount = m_mesh->FaceCount();
+
+    m_materials.clear();
+    m_textureIds.clear();
+    m_textureFiles.clear();
+    store::TextureLibrary* library = store::GetTextureLibrary();
+    for (const gfx::MeshMaterial& source : loaded.materials) {
+        gfx::Material material;
+        material.diffuse = source.diffuse;
+        material.ambient = source.diffuse;
+        material.specular = source.specular;
+        material.emissive = source.emissive;
+        material.power = source.power;
+        m_materials.push_back(material);
+        int32_t id = 0;
+        if (!source.textureFile.empty() && library != nullptr) {
+            std::string path = source.textureFile;
+            id = std::max(library->AddTexture(path, -1), 0);
+        }
+        m_textureIds.push_back(id);
+        m_textureFiles.push_back(source.textureFile);
+    }
+    m_materialCount = static_cast<int32_t>(m_materials.size());
+    ComputeBounds();
+    return gfx::kOk;
+}
+
+HResult MeshObject::LoadFromFile(const std::string& path, std::string* error) {
+    const std::optional<std::string> found = store::FindResourceFile(path);
+    if (!found) {
+        if (error != nullptr) {
+            *error = "file not found";
+        }
+        return gfx::kFail;
+    }
+    std::unique_ptr<gfx::XDocument> document = gfx::StandardXFile().LoadFromFile(*found, error);
+    if (document == nullptr) {
+        return gfx::kFail;
+    }
+    for (const auto& object : document->Objects()) {
+        if (const gfx::XDataObject* mesh = FirstMesh(*object)) {
+            return LoadFromFileData(*mesh, error);
+        }
+    }
+    if (error != nullptr) {
+        *error = "the file holds no mesh";
+    }
+    return gfx::kFail;
+}
+
+void MeshObject::ComputeBounds() {
+    m_bounds = {};
+    if (!m_mesh) {
+        return;
+    }
+    const gfx::MeshBounds b = m_mesh->ComputeBounds();
+    m_bounds.centre = b.centre;
+    m_bounds.minimum = b.minimum;
+    m_bounds.maximum = b.maximum;
+    m_bounds.size = b.size;
+    m_bounds.radius = b.radius;
+}
+
+void MeshObject::ScalePositions(const gfx::Vec3& s) {
+    if (!m_mesh) {
+        return;
+    }
+    for (uint32_t v = 0; v < m_mesh->VertexCount(); ++v) {
+        const gfx::Vec3 p = m_mesh->Position(v);
+        m_mesh->SetPosition(v, {p.x * s.x, p.y * s.y, p.z * s.z});
+    }
+    ComputeBounds();
+    if (HasDeviceMesh() && m_device != nullptr) {
+        gfx::Device* device = m_device;
+        InvalidateDeviceObjects();
+        RestoreDeviceObjects(*device);
+    }
+}
+
+HResult MeshObject::RestoreDeviceObjects(gfx::Device& device) {
+    InvalidateDeviceObjects();
+    if (!m_mesh || m_mesh->VertexCount() == 0 || m_mesh->FaceCount() == 0 ||
+        !m_mesh->IndicesValid()) {
+        return gfx::kOk;
+    }
+    const uint32_t vertexBytes = m_mesh->VertexCount() * m_mesh->Stride();
+    DeviceMesh made;
+    HResult hr = device.CreateVertexBuffer(vertexBytes, gfx::Usage::kWriteOnly, m_mesh->GetFvf(),
+                                           gfx::Pool::Managed, &made.vertices);
+    if (gfx::Failed(hr)) {
+        return hr;
+    }
+    uint8_t* bytes = nullptr;
+    hr = made.vertices->Lock(0, 0, &bytes);
+    if (gfx::Failed(hr)) {
+        return hr;
+    }
+    std::memcpy(bytes, m_mesh->VertexBytes().data(), vertexBytes);
+    made.vertices->Unlock();
+
+    const std::vector<uint8_t> indexBytes = m_mesh->IndexBufferBytes();
+    const gfx::Format format =
+        m_mesh->Uses32BitIndices() ? gfx::Format::Index32 : gfx::Format::Index16;
+    hr = device.CreateIndexBuffer(static_cast<uint32_t>(indexBytes.size()), gfx::Usage::kWriteOnly,
+                                  format, gfx::Pool::Managed, &made.indices);
+    if (gfx::Failed(hr)) {
+        return hr;
+    }
+    hr = made.indices->Lock(0, 0, &bytes);
+    if (gfx::Failed(hr)) {
+        return hr;
+    }
+    std::memcpy(bytes, indexBytes.data(), indexBytes.size());
+    made.indices->Unlock();
+
+    made.fvf = m_mesh->GetFvf();
+    made.stride = m_mesh->Stride();
+    m_deviceMesh = std::move(made);
+    m_device = &device;
+    for (auto& slot : m_effectSlots) {
+        if (slot != nullptr) {
+            slot->RestoreDeviceObjects(device);
+        }
+    }
+    return gfx::kOk;
+}
+
+void MeshObject::InvalidateDeviceObjects() {
+    m_deviceMesh = {};
+    m_device = nullptr;
+    for (auto& slot : m_effectSlots) {
+        if (slot != nullptr) {
+            slot->InvalidateDeviceObjects();
+        }
+    }
+}
+
+void MeshObject::ReleaseTextures() {
+    store::TextureLibrary* library = store::GetTextureLibrary();
+    if (library != nullptr) {
+        for (int32_t id : m_textureIds) {
+            if (id > 0) {
+                library->ReleaseTexture(id);
+            }
+        }
+    }
+    m_textureIds.assign(m_textureIds.size(), 0);
+}
+
+void MeshObject::Destroy() {
+    InvalidateDeviceObjects();
+    ReleaseTextures();
+    m_materials.clear();
+    m_textureIds.clear();
+    m_textureFiles.clear();
+    m_mesh.reset();
+    m_adjacency.clear();
+    for (auto& slot : m_effectSlots) {
+        slot.reset();
+    }
+    m_materialCount = 0;
+    m_faceCount = 0;
+}
+
+void MeshObject::DrawSubset(gfx::Device& device, uint32_t subset) {
+    for (const gfx::AttributeRange& range : m_mesh->SubsetRanges(subset)) {
+        device.DrawIndexedPrimitive(gfx::PrimitiveType::TriangleList, range.vertexStart,
+                                    range.vertexCount, range.faceStart * 3, range.faceCount);
+    }
+}
+
+void MeshObject::Render(gfx::Device& device, const RenderOptions& options) {
+    if (!m_drawEnabled || !HasDeviceMesh() || !m_mesh) {
+        return;
+    }
+    device.SetVertexShader(m_deviceMesh.fvf);
+    device.SetStreamSource(0, m_deviceMesh.vertices, m_deviceMesh.stride);
+    device.SetIndices(m_deviceMesh.indices, 0);
+    store::TextureLibrary* library = store::GetTextureLibrary();
+    const size_t subsets = std::max<size_t>(m_materials.size(), 1);
+    for (size_t i = 0; i < subsets; ++i) {
+        if (m_useMaterials && options.materials && i < m_materials.size()) {
+            device.SetMaterial(m_materials[i]);
+        }
+        const int32_t id = i < m_textureIds.size() ? m_textureIds[i] : 0;
+        if (options.textures && id > 0 && library != nullptr) {
+            device.SetTexture(0, library->GetTexture(id));
+            library->MarkUsed(id);
+        }
+        DrawSubset(device, static_cast<uint32_t>(i));
+    }
+}
+
+EffectSlot* MeshObject::Slot(int32_t effectId) const {
+    if (effectId < kFirstEffectId || effectId > kLastEffectId) {
+        return nullptr;
+    }
+    return m_effectSlots[static_cast<size_t>(effectId - 100)].get();
+}
+
+void MeshObject::RenderWithEffect(gfx::Device& device, MeshEffect& effect) {
+    const int32_t id = effect.Id();
+    if (id < kFirstEffectId || id > kLastEffectId) {
+        Render(device, {});
+        return;
+    }
+    std::unique_ptr<EffectSlot>& slot = m_effectSlots[static_cast<size_t>(id - 100)];
+    if (slot == nullptr) {
+        slot = effect.CreateSlot();
+        if (m_mesh) {
+            slot->clone = m_mesh->CloneFvf(gfx::kMeshSystemMem, effect.Fvf());
+        }
+        if (!slot->clone) {
+            platform::ShowMessage("err 1232");
+        }
+        effect.Prepare(*slot, *this, device);
+        if (!slot->clone) {
+            platform::ShowMessage("err 1232");
+        }
+    }
+    effect.Draw(*slot, *this, device);
+}
+
+}  // namespace scene
