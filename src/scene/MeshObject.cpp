@@ -3,10 +3,15 @@
 #include <algorithm>
 #include <cstring>
 
+#include "fx/DrawContext.h"
+#include "fx/Material.h"
+#include "fx/ResetDeviceState.h"
+#include "fx/ShaderPass.h"
 #include "gfx/xfile/XFile.h"
 #include "gfx/xfile/XMeshLoader.h"
 #include "platform/Files.h"
 #include "platform/MessageBox.h"
+#include "scene/MaterialBinding.h"
 #include "store/ResourceSearch.h"
 #include "store/TextureLibrary.h"
 
@@ -245,7 +250,7 @@ void MeshObject::DrawSubset(gfx::Device& device, uint32_t subset) {
     }
 }
 
-void MeshObject::Render(gfx::Device& device, const RenderOptions& options) {
+void MeshObject::DrawSubsets(gfx::Device& device, bool materials, Textures textures) {
     if (!m_drawEnabled || !HasDeviceMesh() || !m_mesh) {
         return;
     }
@@ -255,16 +260,67 @@ void MeshObject::Render(gfx::Device& device, const RenderOptions& options) {
     store::TextureLibrary* library = store::GetTextureLibrary();
     const size_t subsets = std::max<size_t>(m_materials.size(), 1);
     for (size_t i = 0; i < subsets; ++i) {
-        if (m_useMaterials && options.materials && i < m_materials.size()) {
+        if (materials && m_useMaterials && i < m_materials.size()) {
             device.SetMaterial(m_materials[i]);
         }
         const int32_t id = i < m_textureIds.size() ? m_textureIds[i] : 0;
-        if (options.textures && id > 0 && library != nullptr) {
-            device.SetTexture(0, library->GetTexture(id));
-            library->MarkUsed(id);
+        if (textures == Textures::Always || (textures == Textures::Positive && id > 0)) {
+            std::shared_ptr<gfx::Texture> texture;
+            if (id > 0 && library != nullptr) {
+                texture = library->GetTexture(id);
+                library->MarkUsed(id);
+            }
+            device.SetTexture(0, std::move(texture));
         }
         DrawSubset(device, static_cast<uint32_t>(i));
     }
+}
+
+void MeshObject::Render(gfx::Device& device, const RenderOptions& options) {
+    DrawSubsets(device, options.materials,
+                options.textures && store::GetTextureLibrary() != nullptr ? Textures::Positive
+                                                                          : Textures::None);
+}
+
+bool MeshObject::RenderPass(fx::ShaderPass& pass, int32_t row, const MaterialBinding* binding,
+                            float t, const fx::DrawContext& context) {
+    if (context.device == nullptr) {
+        return false;
+    }
+    if (pass.applyWrap != 0 && binding != nullptr) {
+        for (int32_t stage = 0; stage < MaterialBinding::kStages; ++stage) {
+            if (fx::TextureWrap* wrap = binding->Wrap(row, stage)) {
+                wrap->Apply(static_cast<uint32_t>(stage), context);
+            }
+        }
+    }
+    pass.ApplyPass(t, context);
+    if (pass.notReady != 0) {
+        return false;
+    }
+    DrawSubsets(*context.device, pass.coloursInUse == 0,
+                pass.usesMeshTexture != 0 ? Textures::Always : Textures::None);
+    return true;
+}
+
+bool MeshObject::RenderMaterial(const fx::Material& material, const MaterialBinding* binding,
+                                float t, const fx::DrawContext& context) {
+    if (context.device == nullptr) {
+        return false;
+    }
+    bool complete = true;
+    for (int32_t row = 0; row < material.PassCount(); ++row) {
+        fx::ShaderPass* pass = material.Pass(row);
+        if (pass == nullptr || pass->enabled == 0) {
+            continue;
+        }
+        if (!RenderPass(*pass, row, binding, t, context)) {
+            complete = false;
+            break;
+        }
+    }
+    fx::ResetDeviceState(context);
+    return complete;
 }
 
 EffectSlot* MeshObject::Slot(int32_t effectId) const {

@@ -24,9 +24,15 @@
 namespace gfx {
 class XDataObject;
 }
+namespace fx {
+class Material;
+class ShaderPass;
+struct DrawContext;
+}  // namespace fx
 
 namespace scene {
 
+class MaterialBinding;
 class MeshObject;
 
 // The per-mesh data of a vertex-shader effect: the mesh cloned into the
@@ -106,6 +112,22 @@ public:
     // effect draws. An effect id outside 102..119 draws through the plain path.
     void RenderWithEffect(gfx::Device& device, MeshEffect& effect);
 
+    // The material path, one pass (the drawer calls it for each enabled pass
+    // of a chain in order; row is the pass's index in the chain): the
+    // binding's wraps of that row go first (when the pass applies wraps),
+    // then the pass at scene time t, then the subsets, with the mesh's own
+    // materials unless the pass set its colours, and with the subset's own
+    // texture on stage 0 when a stage of the pass names it (id 2099). False
+    // when the pass is not ready (a render texture without content yet):
+    // the material is not drawn this frame. binding may be null.
+    bool RenderPass(fx::ShaderPass& pass, int32_t row, const MaterialBinding* binding, float t,
+                    const fx::DrawContext& context);
+    // Every enabled pass of the material in chain order, stopping at a pass
+    // that is not ready; then the device state every mesh leaves behind.
+    // False when drawing stopped early.
+    bool RenderMaterial(const fx::Material& material, const MaterialBinding* binding, float t,
+                        const fx::DrawContext& context);
+
     int32_t Ordinal() const { return m_ordinal; }
     void SetOrdinal(int32_t ordinal) { m_ordinal = ordinal; }
     const std::string& Name() const { return m_name; }
@@ -145,8 +167,15 @@ private:
         uint32_t stride = 0;
     };
 
+    enum class Textures {
+        None,      // leave the stages alone
+        Positive,  // stage 0 gets the subset's texture when it has one
+        Always,    // stage 0 gets the subset's texture, or none
+    };
+
     void ReleaseTextures();
     void DrawSubset(gfx::Device& device, uint32_t subset);
+    void DrawSubsets(gfx::Device& device, bool materials, Textures textures);
 
     int32_t m_ordinal = 0;
     std::string m_name;

@@ -123,6 +123,7 @@ void Scene::Reset() {
         DeleteLight(slot);
     }
     m_usedSlotMark = 1;
+    m_materials.DeleteAll();
     m_currentCamera = 0;
 
     AddCamera(0);

@@ -18,6 +18,7 @@
 #include "anim/AnimatedParams.h"
 #include "anim/Clock.h"
 #include "anim/KeyTrack.h"
+#include "fx/MaterialTable.h"
 #include "gfx/device/Device.h"
 #include "platform/Colour.h"
 #include "scene/Camera.h"
@@ -149,6 +150,10 @@ public:
     const std::string& Name() const { return m_name; }
     void SetName(std::string name) { m_name = std::move(name); }
 
+    // The scene's material library.
+    fx::MaterialTable& Materials() { return m_materials; }
+    const fx::MaterialTable& Materials() const { return m_materials; }
+
     anim::Clock& Clock() { return m_clock; }
     const anim::Clock& Clock() const { return m_clock; }
     float KeysPerSecond() const { return m_keysPerSecond; }
@@ -214,6 +219,7 @@ private:
     int32_t m_rttSize = 512;
     std::shared_ptr<gfx::Texture> m_rttTexture;
     std::string m_name = kDefaultName;
+    fx::MaterialTable m_materials;
     platform::ColourF m_background;
     platform::ColourF m_ambient;
     platform::ColourF m_fogColour;

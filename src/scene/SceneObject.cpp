@@ -4,6 +4,8 @@
 #include <array>
 #include <cmath>
 
+#include "fx/DrawContext.h"
+#include "fx/MaterialTable.h"
 #include "gfx/xfile/XFile.h"
 #include "platform/Files.h"
 #include "scene/SceneRuntime.h"
@@ -252,8 +254,20 @@ void SceneObject::InvalidateDeviceObjects() {
     });
 }
 
-void SceneObject::DrawPlain(gfx::Device& device) {
-    ForEachNode([&device](SceneObject& node) {
+MaterialBinding& SceneObject::MakeBinding() {
+    if (m_binding == nullptr) {
+        m_binding = std::make_unique<MaterialBinding>();
+    }
+    return *m_binding;
+}
+
+void SceneObject::Draw(const fx::DrawContext& context, const fx::MaterialTable* materials,
+                       float t) {
+    if (context.device == nullptr) {
+        return;
+    }
+    gfx::Device& device = *context.device;
+    ForEachNode([&](SceneObject& node) {
         device.SetTransform(gfx::TransformState::World, node.WorldMatrix());
         if (node.m_mesh != nullptr) {
             node.m_mesh->WorldCopy(0) = node.WorldMatrix();
@@ -262,10 +276,32 @@ void SceneObject::DrawPlain(gfx::Device& device) {
         if (node.m_extension != nullptr) {
             node.m_extension->Render(0, 0, 0, 0);
         }
-        if (node.m_mesh != nullptr) {
-            node.m_mesh->Render(device, {});
+        if (node.m_mesh == nullptr) {
+            return;
+        }
+        const MaterialBinding* binding = node.m_binding.get();
+        bool ownColours = false;
+        if (binding != nullptr && binding->ownColours != nullptr && binding->ownColours->use != 0) {
+            binding->ownColours->Evaluate(t, context.keysPerSecond);
+            device.SetMaterial(binding->ownColours->deviceMaterial);
+            ownColours = true;
+        }
+        const fx::Material* material = nullptr;
+        if (binding != nullptr && binding->use != 0 && materials != nullptr) {
+            material = materials->At(binding->materialNumber);
+        }
+        if (material != nullptr) {
+            node.m_mesh->RenderMaterial(*material, binding, t, context);
+        } else {
+            node.m_mesh->Render(device, {.materials = !ownColours, .textures = true});
         }
     });
+}
+
+void SceneObject::DrawPlain(gfx::Device& device) {
+    fx::DrawContext context;
+    context.device = &device;
+    Draw(context, nullptr, 0.0f);
 }
 
 }  // namespace scene

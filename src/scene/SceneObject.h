@@ -25,6 +25,7 @@
 
 #include "gfx/device/Device.h"
 #include "gfx/math/Matrix.h"
+#include "scene/MaterialBinding.h"
 #include "scene/MeshObject.h"
 #include "scene/ObjectExtension.h"
 #include "scene/TransformBlock.h"
@@ -33,8 +34,9 @@ namespace gfx {
 class XDataObject;
 }
 namespace fx {
-class Material;
-}
+class MaterialTable;
+struct DrawContext;
+}  // namespace fx
 
 namespace scene {
 
@@ -111,10 +113,10 @@ public:
     int32_t Flag() const { return m_flag; }
     void SetFlag(int32_t value) { m_flag = value; }
 
-    // The material the node is drawn with (the scene's material table owns
-    // it), or null. Not owned.
-    fx::Material* MaterialBinding() const { return m_material; }
-    void SetMaterialBinding(fx::Material* material) { m_material = material; }
+    // How the node is drawn through the scene's materials, or null.
+    MaterialBinding* Binding() const { return m_binding.get(); }
+    // The binding, created when absent.
+    MaterialBinding& MakeBinding();
     // Set while the node waits in the transparent list.
     bool WaitingTransparent() const { return m_waitingTransparent; }
     void SetWaitingTransparent(bool waiting) { m_waitingTransparent = waiting; }
@@ -145,9 +147,15 @@ public:
     void RestoreDeviceObjects(gfx::Device& device);
     void InvalidateDeviceObjects();
 
-    // Draws the subtree without material bindings: world = the node's world
-    // matrix, the extension's Render(0, 0, 0, 0), the mesh with its own
-    // materials and textures.
+    // Draws the subtree in place (the transparent list and multi-pass
+    // ordering are the render pass's): per node, world = the node's world
+    // matrix (copied to the mesh for effects), the extension's
+    // Render(0, 0, 0, 0), then the mesh. A node whose binding is in use and
+    // names a material of the table is drawn through the material's passes;
+    // own colours in use are evaluated at t and set, and the mesh is then
+    // drawn without its file materials; other meshes take the plain path.
+    void Draw(const fx::DrawContext& context, const fx::MaterialTable* materials, float t);
+    // Draw without materials.
     void DrawPlain(gfx::Device& device);
 
 private:
@@ -170,7 +178,7 @@ private:
     int32_t m_renderGroup = 0;
     int32_t m_flag = 1;
     TransformBlock m_block;
-    fx::Material* m_material = nullptr;  // Not owned.
+    std::unique_ptr<MaterialBinding> m_binding;
     bool m_waitingTransparent = false;
     gfx::Vec3 m_meshBoxSize;
 };

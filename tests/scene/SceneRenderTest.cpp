@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "SceneTestSupport.h"
+#include "fx/DrawContext.h"
+#include "fx/TexturePass.h"
 #include "gfx/GlDeviceFixture.h"
 #include "scene/Scene.h"
 
@@ -43,6 +45,7 @@ protected:
         scene->CameraAt(0)->Block().Assign({0, 0, -20}, {0, 0, 1}, {0, 1, 0});
         const int32_t slot = scene->AddObjectFromFile(path);
         ASSERT_GE(slot, 0);
+        cube = scene->Object(slot);
         scene->Object(slot)->Block().Assign({6, 0, 0}, {0, 0, 1}, {0, 1, 0});
 
         ASSERT_EQ(scene->AddLight(gfx::LightType::Directional, 0), 0);
@@ -77,9 +80,11 @@ protected:
         device->BeginScene();
         scene->ApplyLights(*device, time);
         scene->UpdateObjects(Matrix::Identity(), time, true);
+        fx::DrawContext context;
+        context.device = device.get();
         for (int32_t slot = 0; slot < scene::Scene::kObjectSlots; ++slot) {
             if (scene::SceneObject* object = scene->Object(slot)) {
-                object->DrawPlain(*device);
+                object->Draw(context, &scene->Materials(), time);
             }
         }
         device->EndScene();
@@ -93,6 +98,7 @@ protected:
     testsupport::TempDir dir;
     gfx::Mesh box;
     std::unique_ptr<scene::Scene> scene;
+    scene::SceneObject* cube = nullptr;
     scene::Light* light = nullptr;
 };
 
@@ -127,6 +133,19 @@ TEST_F(SceneRenderTest, ACameraMoveMovesTheCube) {
     EXPECT_TRUE(ColorNear(At(p, kWidth / 2, kHeight / 2), 0xcc6633, kTolerance));
     EXPECT_TRUE(ColorNear(At(p, 140, kHeight / 2), 0xcc6633, kTolerance));
     EXPECT_TRUE(ColorNear(At(p, 100, 20), kBackground, kTolerance));
+}
+
+TEST_F(SceneRenderTest, AMaterialOfTheSceneColoursTheCube) {
+    fx::Material* material = scene->Materials().CreateMaterial();
+    ASSERT_NE(material, nullptr);
+    auto& pass = static_cast<fx::TexturePass&>(*material->AddPass(fx::kTexturePassKind));
+    pass.colours.diffuse = {0, 1, 0, 1};
+    scene::MaterialBinding& binding = cube->FirstChild()->MakeBinding();
+    binding.materialNumber = 1;
+    binding.use = 1;
+    const std::vector<uint32_t> p = DrawFrame();
+    EXPECT_TRUE(ColorNear(At(p, 500, kHeight / 2), 0x006600, kTolerance));
+    EXPECT_TRUE(ColorNear(At(p, 300, kHeight / 2), kBackground, kTolerance));
 }
 
 }  // namespace
