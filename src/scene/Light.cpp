@@ -105,10 +105,21 @@ void Light::DrawGizmo(gfx::Device& device) const {
     if (mesh == nullptr) {
         return;
     }
+    // The stage and factor are given back afterwards, so that what is drawn
+    // next is not tinted with the light's colour.
+    uint32_t colorOp = 0;
+    uint32_t colorArg1 = 0;
+    uint32_t factor = 0;
+    device.GetTextureStageState(0, gfx::StageState::ColorOp, &colorOp);
+    device.GetTextureStageState(0, gfx::StageState::ColorArg1, &colorArg1);
+    device.GetRenderState(gfx::RenderState::TextureFactor, &factor);
     device.SetTextureStageState(0, gfx::StageState::ColorOp, gfx::TextureOp::SelectArg1);
     device.SetTextureStageState(0, gfx::StageState::ColorArg1, gfx::TextureArg::kTFactor);
     device.SetRenderState(gfx::RenderState::TextureFactor, platform::PackColour(m_record.diffuse));
     mesh->Render(device, {.materials = false, .textures = false});
+    device.SetTextureStageState(0, gfx::StageState::ColorOp, colorOp);
+    device.SetTextureStageState(0, gfx::StageState::ColorArg1, colorArg1);
+    device.SetRenderState(gfx::RenderState::TextureFactor, factor);
 }
 
 std::string Light::Label() const {

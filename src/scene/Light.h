@@ -55,7 +55,8 @@ public:
     void Update(const EvalContext& ctx, gfx::Device* device);
 
     // Draws the gizmo of the light's type coloured by its diffuse colour
-    // (stage 0 takes the texture factor); nothing without gizmos.
+    // (stage 0 takes the texture factor; its operation, argument and the
+    // factor are restored afterwards); nothing without gizmos.
     void DrawGizmo(gfx::Device& device) const;
     // The name followed by " (Point) ", " (Spot) " or " (Directional) ".
     std::string Label() const;

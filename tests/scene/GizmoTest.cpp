@@ -125,21 +125,41 @@ TEST_F(GizmoTest, LightsDrawTheirTypesGizmoInTheirColour) {
     light.SetType(gfx::LightType::Point);
     light.SetDiffuse(1.0f, 0.5f, 0.0f, 1.0f);
     light.Update({}, nullptr);
+    device.SetRenderState(gfx::RenderState::TextureFactor, 0x12345678u);
     device.ClearCalls();
     light.DrawGizmo(device);
-    uint32_t factor = 0;
-    device.GetRenderState(gfx::RenderState::TextureFactor, &factor);
-    EXPECT_EQ(factor, 0xffff8000u);
-    uint32_t op = 0;
-    device.GetTextureStageState(0, gfx::StageState::ColorOp, &op);
-    EXPECT_EQ(op, static_cast<uint32_t>(gfx::TextureOp::SelectArg1));
-    uint32_t arg = 0;
-    device.GetTextureStageState(0, gfx::StageState::ColorArg1, &arg);
-    EXPECT_EQ(arg, gfx::TextureArg::kTFactor);
-    const auto draws = device.CallsOf(gfx::CallKind::DrawIndexedPrimitive);
-    ASSERT_EQ(draws.size(), 1u);
-    EXPECT_EQ(draws[0].args[4], pointFaces);
+    // The log up to the draw: stage 0 selects the factor, the factor is the
+    // light's colour; afterwards the previous values come back.
+    const auto& calls = device.Calls();
+    size_t draw = 0;
+    while (draw < calls.size() && calls[draw].kind != gfx::CallKind::DrawIndexedPrimitive) {
+        ++draw;
+    }
+    ASSERT_LT(draw, calls.size());
+    EXPECT_EQ(calls[draw].args[4], pointFaces);
+    std::map<std::pair<uint32_t, uint32_t>, uint32_t> before;  // (kind, state) -> value
+    for (size_t i = 0; i < draw; ++i) {
+        if (calls[i].kind == gfx::CallKind::SetRenderState) {
+            before[{0, calls[i].args[0]}] = calls[i].args[1];
+        } else if (calls[i].kind == gfx::CallKind::SetTextureStageState) {
+            before[{calls[i].args[0] + 1, calls[i].args[1]}] = calls[i].args[2];
+        }
+    }
+    using gfx::RenderState;
+    using gfx::StageState;
+    EXPECT_EQ((before[{0, static_cast<uint32_t>(RenderState::TextureFactor)}]), 0xffff8000u);
+    EXPECT_EQ((before[{1, static_cast<uint32_t>(StageState::ColorOp)}]),
+              static_cast<uint32_t>(gfx::TextureOp::SelectArg1));
+    EXPECT_EQ((before[{1, static_cast<uint32_t>(StageState::ColorArg1)}]),
+              gfx::TextureArg::kTFactor);
+    EXPECT_EQ(device.CallsOf(gfx::CallKind::DrawIndexedPrimitive).size(), 1u);
     EXPECT_TRUE(device.CallsOf(gfx::CallKind::SetMaterial).empty());
+    uint32_t factor = 0;
+    device.GetRenderState(RenderState::TextureFactor, &factor);
+    EXPECT_EQ(factor, 0x12345678u);
+    uint32_t op = 0;
+    device.GetTextureStageState(0, StageState::ColorOp, &op);
+    EXPECT_EQ(op, static_cast<uint32_t>(gfx::TextureOp::Modulate));
 
     scene::Camera camera;
     camera.Block().SetPosition({1, 2, 3});
