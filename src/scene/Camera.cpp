@@ -108,6 +108,7 @@ void Camera::Level() {
 
 void Camera::ReleaseTargets() {
     m_targets = {};
+    m_depthSurfaces = {};
 }
 
 void Camera::DrawGizmo(gfx::Device& device, uint32_t colour) {

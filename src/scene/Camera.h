@@ -73,6 +73,10 @@ public:
     int32_t TextureCount() const { return m_textureCount; }
     void SetTextureCount(int32_t count) { m_textureCount = count; }
     std::shared_ptr<gfx::Texture>& Target(int i) { return m_targets[static_cast<size_t>(i & 1)]; }
+    std::shared_ptr<gfx::Surface>& DepthSurface(int i) {
+        return m_depthSurfaces[static_cast<size_t>(i & 1)];
+    }
+    // Releases both targets and depth surfaces (they are made again on demand).
     void ReleaseTargets();
 
     // Kept with the camera and stored; nothing here reads them.
@@ -117,6 +121,7 @@ private:
     int32_t m_textureSize = kDefaultTextureSize;
     int32_t m_textureCount = 0;
     std::array<std::shared_ptr<gfx::Texture>, 2> m_targets;
+    std::array<std::shared_ptr<gfx::Surface>, 2> m_depthSurfaces;
     // New cameras are animated, like the ones loaded from scene files.
     int32_t m_animated = 1;
     int32_t m_flagA = 1;

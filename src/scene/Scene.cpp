@@ -158,6 +158,7 @@ void Scene::Reset() {
     m_lastPickSlot = -1;
     m_rttEnabled = 0;
     m_rttTexture.reset();
+    m_rttDepth.reset();
     m_rttSize = 512;
     m_rttInterval = 1;
 
@@ -274,7 +275,6 @@ int32_t Scene::AddObjectFromFile(const std::string& path, int32_t slot) {
             return -1;
         }
     }
-    object->SetSourcePath(path);
     object->NumberNodes();
     const Vec3 size = object->ComputeBounds();
     // A flat object (no width) is scaled by its largest extent instead; a
@@ -699,6 +699,7 @@ void Scene::InvalidateDeviceObjects() {
         }
     }
     m_rttTexture.reset();
+    m_rttDepth.reset();
     m_hasDeviceObjects = false;
     m_device = nullptr;
 }

@@ -186,6 +186,7 @@ public:
     int32_t TextureSize() const { return m_rttSize; }
     void SetTextureSize(int32_t size) { m_rttSize = size; }
     std::shared_ptr<gfx::Texture>& RenderTexture() { return m_rttTexture; }
+    std::shared_ptr<gfx::Surface>& RenderDepthSurface() { return m_rttDepth; }
 
     const Selection& CurrentSelection() const { return m_selection; }
     void Select(int32_t kind, int32_t slot);
@@ -218,6 +219,7 @@ private:
     int32_t m_rttInterval = 1;
     int32_t m_rttSize = 512;
     std::shared_ptr<gfx::Texture> m_rttTexture;
+    std::shared_ptr<gfx::Surface> m_rttDepth;
     std::string m_name = kDefaultName;
     fx::MaterialTable m_materials;
     platform::ColourF m_background;

@@ -8,6 +8,9 @@
 
 #include "scene/SceneNotifications.h"
 
+namespace gfx {
+class Device;
+}
 namespace store {
 class ResourcePacks;
 }
@@ -29,6 +32,9 @@ struct SceneRuntime {
     bool showLightGizmos = false;
     // Packs of a running screensaver, searched before the disk. Not owned.
     const store::ResourcePacks* packs = nullptr;
+    // The device of the render shell while it has one (kinds create their
+    // device parts on it). Not owned.
+    gfx::Device* device = nullptr;
 
     void Reset() { *this = SceneRuntime{}; }
 };

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 #include <numbers>
 
 #include "SceneTestSupport.h"
@@ -279,7 +280,7 @@ TEST_F(SceneTest, LoadedObjectsAreTenUnitsWideInFrontOfTheCamera) {
     ASSERT_EQ(slot, 0);
     scene::SceneObject* object = scene.Object(slot);
     EXPECT_EQ(object->Name(), "wide.x");
-    EXPECT_EQ(object->SourcePath(), path);
+    EXPECT_EQ(object->SourcePath(), std::filesystem::absolute(path).string());
     EXPECT_EQ(object->Block().DisplayName(), path);
     EXPECT_TRUE(VecNear(object->BoundsSize(), {4, 1, 2}));
     EXPECT_TRUE(VecNear(object->Block().Scale(), {2.5f, 2.5f, 2.5f}));
@@ -318,6 +319,21 @@ INSTANTIATE_TEST_SUITE_P(Sizes, FlatObjects,
                                            WidthCase{"NoWidth", {0, 2, 5}, 2.0f},
                                            WidthCase{"Point", {0, 0, 0}, 1.0f}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(SceneTest, RelativePathsLoadAndTheWorkingFolderComesBack) {
+    std::filesystem::create_directories(dir / "models");
+    const std::string path = WriteBoxFile("models/box.x", 2, 2, 2);
+    const std::filesystem::path before = std::filesystem::current_path();
+    std::filesystem::current_path(dir.Path());
+    Scene scene;
+    const int32_t slot = scene.AddObjectFromFile("models/box.x");
+    const std::filesystem::path after = std::filesystem::current_path();
+    std::filesystem::current_path(before);
+    ASSERT_GE(slot, 0);
+    EXPECT_EQ(after, std::filesystem::path(dir.Path()));
+    EXPECT_EQ(scene.Object(slot)->Block().DisplayName(), "models/box.x");
+    EXPECT_EQ(std::filesystem::path(scene.Object(slot)->SourcePath()), std::filesystem::path(path));
+}
 
 TEST_F(SceneTest, AMissingFileLeavesTheSceneAsItWas) {
     const std::string path = WriteBoxFile("box.x", 1, 1, 1);
@@ -505,6 +521,30 @@ TEST_F(SceneTest, DeletingAnObjectDropsReferencesToIt) {
     EXPECT_EQ(scene.Object(leader), nullptr);
     EXPECT_EQ(scene.Object(follower)->Block().MotionReference(), nullptr);
     EXPECT_TRUE(notifications.Saw("RemoveTreeItem 1 " + std::to_string(leader)));
+}
+
+TEST_F(SceneTest, LosingTheDeviceReleasesRenderTargetsAndDeviceMeshes) {
+    const std::string path = WriteBoxFile("box.x", 1, 1, 1);
+    gfx::RecordingDevice device;
+    Scene scene;
+    const int32_t slot = scene.AddObjectFromFile(path);
+    scene.RestoreDeviceObjects(device);
+    EXPECT_TRUE(scene.HasDeviceObjects());
+    EXPECT_TRUE(scene.Object(slot)->FirstChild()->Mesh()->HasDeviceMesh());
+    // Objects added while the scene holds device objects get them at once.
+    const int32_t later = scene.AddObjectFromFile(path);
+    EXPECT_TRUE(scene.Object(later)->FirstChild()->Mesh()->HasDeviceMesh());
+    std::shared_ptr<gfx::Texture> texture;
+    ASSERT_EQ(device.CreateTexture(4, 4, 1, gfx::Usage::kRenderTarget, gfx::Format::A8R8G8B8,
+                                   gfx::Pool::Default, &texture),
+              gfx::kOk);
+    scene.CameraAt(0)->Target(1) = texture;
+    scene.RenderTexture() = texture;
+    scene.InvalidateDeviceObjects();
+    EXPECT_FALSE(scene.HasDeviceObjects());
+    EXPECT_EQ(scene.CameraAt(0)->Target(1), nullptr);
+    EXPECT_EQ(scene.RenderTexture(), nullptr);
+    EXPECT_FALSE(scene.Object(slot)->FirstChild()->Mesh()->HasDeviceMesh());
 }
 
 TEST_F(SceneTest, ListsItsAnimatedParameters) {
