@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <system_error>
+#include <unordered_set>
 #include <vector>
 
 #include "gfx/math/Intersect.h"
@@ -113,14 +114,33 @@ void Scene::Reset() {
     Notifications().ResetTextureList();
 
     m_name = kDefaultName;
-    for (int32_t slot = 0; slot < kObjectSlots; ++slot) {
-        DeleteObject(slot);
+    // Everything that goes is collected first, so that references to it are
+    // dropped in one sweep.
+    MatrixSet going;
+    for (auto& object : m_objects) {
+        if (object != nullptr) {
+            AddMatricesOf(*object, going);
+        }
     }
     for (int32_t slot = 1; slot < kCameraSlots; ++slot) {
-        DeleteCamera(slot);
+        if (Camera* camera = CameraAt(slot)) {
+            AddMatricesOf(camera->Block(), going);
+        }
     }
     for (int32_t slot = 0; slot < kResetLights; ++slot) {
-        DeleteLight(slot);
+        if (Light* light = LightAt(slot)) {
+            AddMatricesOf(light->Block(), going);
+        }
+    }
+    ForgetReferences(going);
+    for (int32_t slot = 0; slot < kObjectSlots; ++slot) {
+        DeleteObject(slot, false);
+    }
+    for (int32_t slot = 1; slot < kCameraSlots; ++slot) {
+        DeleteCamera(slot, false);
+    }
+    for (int32_t slot = 0; slot < kResetLights; ++slot) {
+        DeleteLight(slot, false);
     }
     m_usedSlotMark = 1;
     m_materials.DeleteAll();
@@ -170,11 +190,12 @@ void Scene::Reset() {
 }
 
 void Scene::Clear() {
+    // Everything goes: no reference can outlive what it names.
     for (int32_t slot = 0; slot < kObjectSlots; ++slot) {
-        DeleteObject(slot);
+        DeleteObject(slot, false);
     }
     for (int32_t slot = 0; slot < kCameraSlots; ++slot) {
-        DeleteCamera(slot);
+        DeleteCamera(slot, false);
     }
     for (int32_t slot = 0; slot < kLightSlots; ++slot) {
         m_lights[static_cast<size_t>(slot)].reset();
@@ -379,20 +400,32 @@ int32_t Scene::AddCamera(int32_t slot) {
     return slot;
 }
 
-void Scene::ForgetMatricesOf(SceneObject& object) {
-    std::vector<const Matrix*> going;
-    object.ForEachNode([&going](SceneObject& node) {
-        going.push_back(&node.Block().LocalMatrix());
-        going.push_back(&node.Block().WorldMatrix());
-        going.push_back(&node.NodeMatrix());
+void Scene::AddMatricesOf(SceneObject& object, MatrixSet& matrices) {
+    object.ForEachNode([&matrices](SceneObject& node) {
+        matrices.insert(&node.Block().LocalMatrix());
+        matrices.insert(&node.Block().WorldMatrix());
+        matrices.insert(&node.NodeMatrix());
     });
+}
+
+void Scene::AddMatricesOf(const TransformBlock& block, MatrixSet& matrices) {
+    matrices.insert(&block.LocalMatrix());
+    matrices.insert(&block.WorldMatrix());
+}
+
+void Scene::ForgetReferences(const MatrixSet& going) {
+    if (going.empty()) {
+        return;
+    }
     auto forget = [&going](TransformBlock& block) {
-        for (const Matrix* matrix : going) {
-            block.ForgetReference(matrix);
+        for (const Matrix* reference : {block.MotionReference(), block.WorldRotationReference()}) {
+            if (reference != nullptr && going.contains(reference)) {
+                block.ForgetReference(reference);
+            }
         }
     };
     for (auto& root : m_objects) {
-        if (root != nullptr && root.get() != &object) {
+        if (root != nullptr) {
             root->ForEachNode([&forget](SceneObject& node) { forget(node.Block()); });
         }
     }
@@ -409,11 +442,19 @@ void Scene::ForgetMatricesOf(SceneObject& object) {
 }
 
 void Scene::DeleteObject(int32_t slot) {
+    DeleteObject(slot, true);
+}
+
+void Scene::DeleteObject(int32_t slot, bool forget) {
     SceneObject* object = Object(slot);
     if (object == nullptr) {
         return;
     }
-    ForgetMatricesOf(*object);
+    if (forget) {
+        MatrixSet going;
+        AddMatricesOf(*object, going);
+        ForgetReferences(going);
+    }
     if (m_selection.object == object) {
         m_selection = {};
     }
@@ -424,9 +465,18 @@ void Scene::DeleteObject(int32_t slot) {
 }
 
 void Scene::DeleteCamera(int32_t slot) {
+    DeleteCamera(slot, true);
+}
+
+void Scene::DeleteCamera(int32_t slot, bool forget) {
     Camera* camera = CameraAt(slot);
     if (camera == nullptr) {
         return;
+    }
+    if (forget) {
+        MatrixSet going;
+        AddMatricesOf(camera->Block(), going);
+        ForgetReferences(going);
     }
     if (m_selection.item == &camera->Block()) {
         m_selection = {};
@@ -435,9 +485,18 @@ void Scene::DeleteCamera(int32_t slot) {
 }
 
 void Scene::DeleteLight(int32_t slot) {
+    DeleteLight(slot, true);
+}
+
+void Scene::DeleteLight(int32_t slot, bool forget) {
     Light* light = LightAt(slot);
     if (light == nullptr) {
         return;
+    }
+    if (forget) {
+        MatrixSet going;
+        AddMatricesOf(light->Block(), going);
+        ForgetReferences(going);
     }
     if (m_selection.item == &light->Block()) {
         m_selection = {};

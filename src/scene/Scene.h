@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <unordered_set>
 
 #include "anim/AnimChannel.h"
 #include "anim/AnimatedParams.h"
@@ -87,6 +88,8 @@ public:
     // A new camera named "Camera <slot - 1>".
     int32_t AddCamera(int32_t slot = -1);
 
+    // Deleting an item also drops the references other items hold to its
+    // matrices (motion and world rotation).
     void DeleteObject(int32_t slot);
     void DeleteCamera(int32_t slot);
     // Also disables the device light of that index.
@@ -209,7 +212,15 @@ private:
     // Puts a new root into a slot (raising the used-slot mark) and gives it
     // device objects when the scene has them.
     void PlaceObject(int32_t slot, std::unique_ptr<SceneObject> object);
-    void ForgetMatricesOf(SceneObject& object);
+    using MatrixSet = std::unordered_set<const gfx::Matrix*>;
+    static void AddMatricesOf(SceneObject& object, MatrixSet& matrices);
+    static void AddMatricesOf(const TransformBlock& block, MatrixSet& matrices);
+    // Drops every motion and world-rotation reference to these matrices.
+    void ForgetReferences(const MatrixSet& going);
+    // forget: drop references to what goes (false when everything goes at once).
+    void DeleteObject(int32_t slot, bool forget);
+    void DeleteCamera(int32_t slot, bool forget);
+    void DeleteLight(int32_t slot, bool forget);
     const gfx::Matrix* CurrentCameraMatrix() const;
     int32_t OwnKeyFrame() const;
     void RefreshTreeUnlessPlaying();

@@ -547,6 +547,26 @@ TEST_F(SceneTest, LosingTheDeviceReleasesRenderTargetsAndDeviceMeshes) {
     EXPECT_FALSE(scene.Object(slot)->FirstChild()->Mesh()->HasDeviceMesh());
 }
 
+TEST_F(SceneTest, ReferencesToCamerasAndLightsGoWithThem) {
+    const std::string path = WriteBoxFile("box.x", 1, 1, 1);
+    Scene scene;
+    const int32_t slot = scene.AddObjectFromFile(path);
+    const int32_t camera = scene.AddCamera();
+    scene.AddLight(gfx::LightType::Point, 20);  // kept by Reset (beyond the first nine)
+    scene::TransformBlock& block = scene.Object(slot)->Block();
+    block.SetMotion({1, 0, 0}, &scene.CameraAt(camera)->LocalMatrix());
+    block.SetWorldRotation({0, 1, 0}, &scene.CameraAt(0)->LocalMatrix());
+    scene.DeleteCamera(camera);
+    EXPECT_EQ(block.MotionReference(), nullptr);
+    EXPECT_EQ(block.WorldRotationReference(), &scene.CameraAt(0)->LocalMatrix());
+
+    scene::TransformBlock& kept = scene.LightAt(20)->Block();
+    kept.SetMotion({1, 0, 0}, &scene.Object(slot)->WorldMatrix());
+    scene.Reset();
+    ASSERT_NE(scene.LightAt(20), nullptr);
+    EXPECT_EQ(kept.MotionReference(), nullptr);
+}
+
 TEST_F(SceneTest, ListsItsAnimatedParameters) {
     Scene scene;
     anim::AnimatedParamList list;
