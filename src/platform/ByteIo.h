@@ -131,6 +131,18 @@ private:
     std::vector<uint8_t>& m_out;
 };
 
+// The zero-terminated text at offset inside blob, read no further than width
+// bytes nor past the blob's end ("" when offset lies outside it).
+inline std::string TextField(std::span<const uint8_t> blob, size_t offset = 0,
+                             size_t width = SIZE_MAX) {
+    if (offset >= blob.size()) {
+        return {};
+    }
+    size_t available = blob.size() - offset;
+    ByteReader reader(blob.data() + offset, width < available ? width : available);
+    return reader.FixedString(reader.Size());
+}
+
 inline void PutU32(uint8_t* at, uint32_t v) {
     for (int i = 0; i < 4; ++i) {
         at[i] = static_cast<uint8_t>(v >> (8 * i));

@@ -6,6 +6,7 @@
 
 #include <cctype>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 
@@ -14,7 +15,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-size_t LastSeparator(std::string_view path) { return path.find_last_of("/\\"); }
+size_t LastSeparator(std::string_view path) {
+    return path.find_last_of("/\\");
+}
 
 }  // namespace
 
@@ -141,6 +144,15 @@ bool MakeFolders(const std::string& folder) {
     std::error_code error;
     fs::create_directories(folder, error);
     return fs::is_directory(folder, error);
+}
+
+std::string XdgFolder(const char* variable, const char* underHome) {
+    const char* value = std::getenv(variable);
+    if (value != nullptr && value[0] == '/') {
+        return value;
+    }
+    const char* home = std::getenv("HOME");
+    return JoinPath(home != nullptr ? home : ".", underHome);
 }
 
 std::string ToLower(std::string_view text) {

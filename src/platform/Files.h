@@ -45,6 +45,10 @@ std::optional<std::string> FindFileNoCase(const std::string& folder, std::string
 // Creates a folder and its parents; true when it exists afterwards.
 bool MakeFolders(const std::string& folder);
 
+// An XDG base folder: the variable when it holds an absolute path, else
+// $HOME/underHome (".config", ".local/share").
+std::string XdgFolder(const char* variable, const char* underHome);
+
 std::string ToLower(std::string_view text);
 std::string ToUpper(std::string_view text);
 bool EqualsNoCase(std::string_view a, std::string_view b);

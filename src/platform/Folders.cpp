@@ -1,22 +1,12 @@
 #include "platform/Folders.h"
 
-#include <cstdlib>
-
 #include "platform/Files.h"
 #include "platform/Settings.h"
 
 namespace platform {
 
 std::string Folders::DefaultInstallFolder() {
-    const char* xdg = std::getenv("XDG_DATA_HOME");
-    std::string base;
-    if (xdg != nullptr && xdg[0] == '/') {
-        base = xdg;
-    } else {
-        const char* home = std::getenv("HOME");
-        base = JoinPath(home != nullptr ? home : ".", ".local/share");
-    }
-    return JoinPath(base, "Nerulia 2");
+    return JoinPath(XdgFolder("XDG_DATA_HOME", ".local/share"), "Nerulia 2");
 }
 
 Folders Folders::FromInstall(const std::string& install) {

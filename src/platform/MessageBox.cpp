@@ -48,7 +48,9 @@ MessageRecorder::MessageRecorder() {
     });
 }
 
-MessageRecorder::~MessageRecorder() { SetMessageSink(m_previous); }
+MessageRecorder::~MessageRecorder() {
+    SetMessageSink(m_previous);
+}
 
 bool MessageRecorder::Saw(const std::string& text) const {
     for (const auto& message : m_messages) {

@@ -2,17 +2,20 @@
 
 #include <QSettings>
 #include <QString>
-#include <cstdlib>
 
 #include "platform/Files.h"
 
 namespace platform {
 namespace {
 
-QString Q(const std::string& text) { return QString::fromStdString(text); }
+QString Q(const std::string& text) {
+    return QString::fromStdString(text);
+}
 
 // Values of the settings store live in the INI section [Nerulia].
-QString StoreKey(const std::string& name) { return QStringLiteral("Nerulia/") + Q(name); }
+QString StoreKey(const std::string& name) {
+    return QStringLiteral("Nerulia/") + Q(name);
+}
 
 QString ProfileKey(const std::string& section, const std::string& entry) {
     return Q(section) + QLatin1Char('/') + Q(entry);
@@ -28,19 +31,15 @@ std::string Truncated(std::string text) {
 }  // namespace
 
 std::string ConfigFolder() {
-    const char* xdg = std::getenv("XDG_CONFIG_HOME");
-    std::string base;
-    if (xdg != nullptr && xdg[0] == '/') {
-        base = xdg;
-    } else {
-        const char* home = std::getenv("HOME");
-        base = JoinPath(home != nullptr ? home : ".", ".config");
-    }
-    return JoinPath(base, "Vortane");
+    return JoinPath(XdgFolder("XDG_CONFIG_HOME", ".config"), "Vortane");
 }
 
-std::string SettingsStorePath() { return JoinPath(ConfigFolder(), "Nerulia.ini"); }
-std::string EditorProfilePath() { return JoinPath(ConfigFolder(), "Quillax.ini"); }
+std::string SettingsStorePath() {
+    return JoinPath(ConfigFolder(), "Nerulia.ini");
+}
+std::string EditorProfilePath() {
+    return JoinPath(ConfigFolder(), "Quillax.ini");
+}
 
 uint32_t ReadSettingInt(const std::string& name, uint32_t defaultValue) {
     QSettings settings(Q(SettingsStorePath()), QSettings::IniFormat);

@@ -16,7 +16,9 @@ TimerService::TimerService(Clock clock) : m_clock(std::move(clock)) {
     m_baseTime = now;
 }
 
-double TimerService::Now() const { return m_stopped ? m_stopTime : m_clock(); }
+double TimerService::Now() const {
+    return m_stopped ? m_stopTime : m_clock();
+}
 
 double TimerService::Command(int command) {
     double now = Now();
@@ -65,6 +67,8 @@ TimerService& ProcessTimer() {
     return timer;
 }
 
-double Timer(TimerCommand command) { return ProcessTimer().Command(command); }
+double Timer(TimerCommand command) {
+    return ProcessTimer().Command(command);
+}
 
 }  // namespace platform

@@ -10,7 +10,7 @@ enum class TimerCommand : int {
     Reset = 0,
     Start = 1,
     Stop = 2,
-    Advance = 3,      // a stopped timer moves on by 0.1 s
+    Advance = 3,  // a stopped timer moves on by 0.1 s
     AbsoluteTime = 4,
     AppTime = 5,      // since reset, excluding stopped periods
     ElapsedTime = 6,  // since the previous ElapsedTime command

@@ -1,5 +1,6 @@
 #include "store/FileCollector.h"
 
+#include "platform/ByteIo.h"
 #include "platform/Files.h"
 
 namespace store {
@@ -26,7 +27,7 @@ bool FileCollector::Add(const std::string& path) {
 std::vector<std::string> FileCollector::PathList() const {
     std::vector<std::string> paths;
     for (const auto& entry : m_paths.Entries()) {
-        paths.emplace_back(reinterpret_cast<const char*>(entry.blob.data()));
+        paths.push_back(platform::TextField(entry.blob));
     }
     return paths;
 }
@@ -40,7 +41,7 @@ KeyedChunkStore BuildPack(const FileCollector& collector) {
             continue;
         }
         ++k;
-        std::string path(reinterpret_cast<const char*>(entry.blob.data()));
+        std::string path = platform::TextField(entry.blob);
         auto bytes = platform::ReadWholeFile(path);
         pack.Set(k, bytes ? std::span<const uint8_t>(*bytes) : std::span<const uint8_t>());
     }

@@ -17,14 +17,6 @@ std::vector<uint8_t> PathField(const std::string& path) {
     return bytes;
 }
 
-std::string ReadField(std::span<const uint8_t> blob, size_t offset, size_t width) {
-    if (offset >= blob.size()) {
-        return {};
-    }
-    platform::ByteReader reader(blob.data() + offset, std::min(width, blob.size() - offset));
-    return reader.FixedString(reader.Size());
-}
-
 }  // namespace
 
 KeyedChunkStore ProjectRecord::Build() const {
@@ -74,30 +66,30 @@ ProjectRecord ProjectRecord::FromStore(const KeyedChunkStore& store) {
     auto oldHeader = store.GetSpan(0);
     if (header.size() >= kHeaderSize) {
         platform::ByteReader r(header);
-        record.name = ReadField(header, 0, 256);
+        record.name = platform::TextField(header, 0, 256);
         r.Seek(256);
         record.sequenceKeysPerSecond = r.F32();
-        record.musicPath = ReadField(header, 260, 126);
-        record.author = ReadField(header, 386, kMovieField);
-        record.authorAddress = ReadField(header, 611, kMovieField);
+        record.musicPath = platform::TextField(header, 260, 126);
+        record.author = platform::TextField(header, 386, kMovieField);
+        record.authorAddress = platform::TextField(header, 611, kMovieField);
         r.Seek(836);
         record.screensaverId = r.U16();
         record.sceneLevel = r.U16();
     } else if (oldHeader.size() >= kOldHeaderSize) {
         platform::ByteReader r(oldHeader);
-        record.name = ReadField(oldHeader, 0, 256);
+        record.name = platform::TextField(oldHeader, 0, 256);
         r.Seek(256);
         record.sequenceKeysPerSecond = r.F32();
-        record.musicPath = ReadField(oldHeader, 260, 126);
-        record.author = ReadField(oldHeader, 386, 126);
+        record.musicPath = platform::TextField(oldHeader, 260, 126);
+        record.author = platform::TextField(oldHeader, 386, 126);
         r.Seek(512);
         record.screensaverId = r.U16();
         record.sceneLevel = r.U16();
     }
     auto movies = store.GetSpan(3);
     if (movies.size() >= 2 * kMovieField) {
-        record.setupMovie = ReadField(movies, 0, kMovieField);
-        record.previewMovie = ReadField(movies, kMovieField, kMovieField);
+        record.setupMovie = platform::TextField(movies, 0, kMovieField);
+        record.previewMovie = platform::TextField(movies, kMovieField, kMovieField);
     }
     auto values = store.GetSpan(1);
     if (values.size() >= 8) {
@@ -111,12 +103,12 @@ ProjectRecord ProjectRecord::FromStore(const KeyedChunkStore& store) {
     }
     auto output = store.GetSpan(11);
     if (output.data() != nullptr) {
-        record.outputPath = ReadField(output, 0, kPathSize);
+        record.outputPath = platform::TextField(output, 0, kPathSize);
     }
     for (int k = 0; k < kMaxProjectScenes; ++k) {
         auto path = store.GetSpan(100 + k);
         if (path.data() != nullptr) {
-            record.scenePaths[static_cast<size_t>(k)] = ReadField(path, 0, kPathSize);
+            record.scenePaths[static_cast<size_t>(k)] = platform::TextField(path, 0, kPathSize);
         }
     }
     return record;

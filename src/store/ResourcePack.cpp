@@ -1,5 +1,6 @@
 #include "store/ResourcePack.h"
 
+#include "platform/ByteIo.h"
 #include "platform/Files.h"
 #include "platform/Runtime.h"
 
@@ -16,14 +17,6 @@ bool IsMediaFile(std::string_view name) {
         }
     }
     return false;
-}
-
-std::string BlobText(std::span<const uint8_t> blob) {
-    size_t length = 0;
-    while (length < blob.size() && blob[length] != 0) {
-        ++length;
-    }
-    return std::string(reinterpret_cast<const char*>(blob.data()), length);
 }
 
 }  // namespace
@@ -64,7 +57,7 @@ bool ResourcePack::BuildIndex() {
         }
         ++k;
         auto bytes = m_data.GetSpan(k);
-        m_files.push_back({BlobText(entry.blob), bytes});
+        m_files.push_back({platform::TextField(entry.blob), bytes});
     }
     return true;
 }

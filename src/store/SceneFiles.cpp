@@ -1,19 +1,12 @@
 #include "store/SceneFiles.h"
 
+#include "platform/ByteIo.h"
 #include "platform/Files.h"
 #include "platform/MessageBox.h"
 #include "store/ResourceSearch.h"
 
 namespace store {
 namespace {
-
-std::string Text(std::span<const uint8_t> blob, size_t offset = 0) {
-    std::string text;
-    for (size_t i = offset; i < blob.size() && blob[i] != 0; ++i) {
-        text += static_cast<char>(blob[i]);
-    }
-    return text;
-}
 
 void AddFound(const std::string& wanted, FileCollector& collector) {
     if (wanted.empty()) {
@@ -43,14 +36,14 @@ bool CollectSceneFiles(const std::string& sceneFile, FileCollector& collector) {
         }
         KeyedChunkStore object;
         if (object.Load(record)) {
-            AddFound(Text(object.GetSpan(1000)), collector);
+            AddFound(platform::TextField(object.GetSpan(1000)), collector);
         }
     }
     KeyedChunkStore paths;
     auto pathList = scene.GetSpan(20);
     if (pathList.data() != nullptr && paths.Load(pathList)) {
         for (const auto& entry : paths.Entries()) {
-            std::string path = Text(entry.blob);
+            std::string path = platform::TextField(entry.blob);
             if (platform::FileExists(path)) {
                 collector.Add(path);
             }
@@ -62,7 +55,7 @@ bool CollectSceneFiles(const std::string& sceneFile, FileCollector& collector) {
         for (int32_t key = 100; key < 1100; ++key) {
             auto entry = textures.GetSpan(key);
             if (entry.size() > 255) {
-                AddFound(Text(entry, 255), collector);
+                AddFound(platform::TextField(entry, 255), collector);
             }
         }
     }

@@ -76,31 +76,16 @@ HResult IndexBuffer::Unlock() {
 }
 
 uint32_t FormatBlockBytes(Format format) {
+    // The image layer's table, plus the formats only the device handles.
     switch (format) {
-        case Format::A8R8G8B8:
-        case Format::X8R8G8B8:
-            return 4;
-        case Format::R8G8B8:
-            return 3;
-        case Format::R5G6B5:
-        case Format::X1R5G5B5:
-        case Format::A1R5G5B5:
-        case Format::A4R4G4B4:
         case Format::X4R4G4B4:
         case Format::A8L8:
             return 2;
-        case Format::A8:
-        case Format::L8:
-            return 1;
-        case Format::Dxt1:
-            return 8;
         case Format::Dxt2:
-        case Format::Dxt3:
         case Format::Dxt4:
-        case Format::Dxt5:
             return 16;
         default:
-            return 0;
+            return IsCompressed(format) ? BlockBytes(format) : BytesPerTexel(format);
     }
 }
 
