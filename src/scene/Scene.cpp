@@ -114,6 +114,7 @@ void Scene::Reset() {
     Notifications().ResetTextureList();
 
     m_name = kDefaultName;
+    m_filePath.clear();
     // Everything that goes is collected first, so that references to it are
     // dropped in one sweep.
     MatrixSet going;
@@ -268,6 +269,14 @@ void Scene::PlaceObject(int32_t slot, std::unique_ptr<SceneObject> object) {
     if (slot == m_usedSlotMark) {
         ++m_usedSlotMark;
     }
+}
+
+int32_t Scene::SetObject(int32_t slot, std::unique_ptr<SceneObject> object) {
+    if (slot < 0 || slot >= kObjectSlots || object == nullptr) {
+        return -1;
+    }
+    PlaceObject(slot, std::move(object));
+    return slot;
 }
 
 int32_t Scene::AddObjectFromFile(const std::string& path, int32_t slot) {

@@ -88,6 +88,11 @@ public:
     // A new camera named "Camera <slot - 1>".
     int32_t AddCamera(int32_t slot = -1);
 
+    // Puts a built object into a slot (loaders), emptying the slot first; it
+    // gets device objects when the scene has them. Returns the slot, or -1
+    // for a slot outside the table or a null object.
+    int32_t SetObject(int32_t slot, std::unique_ptr<SceneObject> object);
+
     // Deleting an item also drops the references other items hold to its
     // matrices (motion and world rotation).
     void DeleteObject(int32_t slot);
@@ -152,6 +157,9 @@ public:
 
     const std::string& Name() const { return m_name; }
     void SetName(std::string name) { m_name = std::move(name); }
+    // The file the scene was last loaded from or saved to ("" for none).
+    const std::string& FilePath() const { return m_filePath; }
+    void SetFilePath(std::string path) { m_filePath = std::move(path); }
 
     // The scene's material library.
     fx::MaterialTable& Materials() { return m_materials; }
@@ -232,6 +240,7 @@ private:
     std::shared_ptr<gfx::Texture> m_rttTexture;
     std::shared_ptr<gfx::Surface> m_rttDepth;
     std::string m_name = kDefaultName;
+    std::string m_filePath;
     fx::MaterialTable m_materials;
     platform::ColourF m_background;
     platform::ColourF m_ambient;

@@ -10,6 +10,7 @@
 
 #include "ArchiveCommand.h"
 #include "BuildSaverCommand.h"
+#include "DemoCommand.h"
 #include "StoreJson.h"
 #include "platform/Files.h"
 
@@ -23,6 +24,7 @@ const char* kUsage =
     "  store --plain|--compressed IN.json OUT build a store file from that JSON\n"
     "  archive list|extract|build ...         packed archives of screensavers and tanks\n"
     "  build-saver PROJECT.P3 [--out FILE]    build a screensaver from a project\n"
+    "  make-demo FOLDER                       write a small demo scene (demo.X2)\n"
     "\n"
     "Run 'qlxm-tool <command> --help' for a command's details.\n";
 
@@ -139,6 +141,9 @@ int main(int argc, char** argv) {
     }
     if (command == "build-saver") {
         return tool::BuildSaverCommand(args);
+    }
+    if (command == "make-demo") {
+        return tool::MakeDemoCommand(args);
     }
     std::fprintf(stderr, "qlxm-tool: unknown command '%s'\n%s", command.c_str(), kUsage);
     return 2;

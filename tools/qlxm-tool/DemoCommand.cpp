@@ -1,0 +1,69 @@
+#include "DemoCommand.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <system_error>
+
+#include "DemoScene.h"
+#include "gfx/device/RecordingDevice.h"
+#include "platform/Files.h"
+#include "platform/Runtime.h"
+#include "scene/Scene.h"
+#include "scene/SceneFile.h"
+#include "store/TextureLibrary.h"
+
+namespace tool {
+
+const char* const kMakeDemoHelp =
+    "usage: qlxm-tool make-demo FOLDER\n"
+    "Writes a small demo scene into FOLDER (created when missing): meshes written\n"
+    "as .x files, generated PNG textures, two lights, three cameras, fog, a\n"
+    "transparent pane and keyed positions and colours, saved as FOLDER/demo.X2.\n"
+    "Prints the scene file's path.\n";
+
+int MakeDemoCommand(const std::vector<std::string>& args) {
+    for (const std::string& arg : args) {
+        if (arg == "--help" || arg == "-h") {
+            std::fputs(kMakeDemoHelp, stdout);
+            return 0;
+        }
+    }
+    if (args.size() != 1 || args[0].empty() || args[0][0] == '-') {
+        std::fputs(kMakeDemoHelp, stderr);
+        return 2;
+    }
+    std::error_code error;
+    const std::filesystem::path folder = std::filesystem::absolute(args[0], error);
+    if (error || !platform::MakeFolders(folder.string())) {
+        std::fprintf(stderr, "make-demo: cannot make the folder %s\n", args[0].c_str());
+        return 1;
+    }
+    // Textures get their ids from a library on a device that keeps no
+    // pixels: nothing is drawn here.
+    gfx::RecordingDevice device;
+    store::TextureLibrary library;
+    library.SetDevice(&device);
+    platform::GetRuntime().textureLibrary = &library;
+
+    int status = 0;
+    {
+        scene::Scene scene;
+        DemoScene files;
+        std::string reason;
+        const std::string path = (folder / "demo.X2").string();
+        if (!BuildDemoScene(scene, folder.string(), files, reason)) {
+            std::fprintf(stderr, "make-demo: %s\n", reason.c_str());
+            status = 1;
+        } else if (!scene::SaveScene(scene, path)) {
+            std::fprintf(stderr, "make-demo: cannot write %s\n", path.c_str());
+            status = 1;
+        } else {
+            std::printf("%s\n", path.c_str());
+        }
+    }
+    library.ReleaseAll();
+    platform::GetRuntime().textureLibrary = nullptr;
+    return status;
+}
+
+}  // namespace tool
