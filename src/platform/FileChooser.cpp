@@ -13,6 +13,11 @@ OpenFileChooser& Installed() {
     return chooser;
 }
 
+SaveFileChooser& InstalledSave() {
+    static SaveFileChooser chooser;
+    return chooser;
+}
+
 }  // namespace
 
 std::optional<std::string> ChooseOpenFile(const OpenFileRequest& request) {
@@ -25,6 +30,18 @@ std::optional<std::string> ChooseOpenFile(const OpenFileRequest& request) {
 
 OpenFileChooser SetOpenFileChooser(OpenFileChooser chooser) {
     return std::exchange(Installed(), std::move(chooser));
+}
+
+std::optional<std::string> ChooseSaveFile(const OpenFileRequest& request) {
+    const SaveFileChooser& chooser = InstalledSave();
+    if (!chooser) {
+        return std::nullopt;
+    }
+    return chooser(request);
+}
+
+SaveFileChooser SetSaveFileChooser(SaveFileChooser chooser) {
+    return std::exchange(InstalledSave(), std::move(chooser));
 }
 
 std::vector<std::string> CaseVariants(const std::vector<std::string>& patterns) {

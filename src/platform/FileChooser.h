@@ -30,6 +30,12 @@ std::optional<std::string> ChooseOpenFile(const OpenFileRequest& request);
 // Installs a chooser and returns the previous one; an empty one removes it.
 OpenFileChooser SetOpenFileChooser(OpenFileChooser chooser);
 
+// The save-file dialog, served the same way: the path to write (the file
+// need not exist yet), or nothing when cancelled or when none is installed.
+using SaveFileChooser = std::function<std::optional<std::string>(const OpenFileRequest& request)>;
+std::optional<std::string> ChooseSaveFile(const OpenFileRequest& request);
+SaveFileChooser SetSaveFileChooser(SaveFileChooser chooser);
+
 // Each pattern in lower and upper case ("*.bmp" → "*.bmp *.BMP"), for
 // dialogs that match names case-sensitively.
 std::vector<std::string> CaseVariants(const std::vector<std::string>& patterns);

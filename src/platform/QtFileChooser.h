@@ -1,7 +1,8 @@
 #pragma once
-// The Qt open-file dialog behind platform::ChooseOpenFile. Only programs with
-// a user interface include this header (it needs Qt6::Widgets); they call
-// InstallQtFileChooser once after creating their QApplication.
+// The Qt file dialogs behind platform::ChooseOpenFile and ChooseSaveFile.
+// Only programs with a user interface include this header (it needs
+// Qt6::Widgets); they call InstallQtFileChooser once after creating their
+// QApplication.
 //
 // Each filter is handed to Qt as "label (patterns)" with the details hidden,
 // so the user sees the label exactly as the system words it while Qt matches
@@ -40,8 +41,26 @@ inline std::optional<std::string> QtChooseOpenFile(const OpenFileRequest& reques
     return dialog.selectedFiles().first().toStdString();
 }
 
+inline std::optional<std::string> QtChooseSaveFile(const OpenFileRequest& request) {
+    QFileDialog dialog(nullptr, QString::fromStdString(request.title),
+                       QString::fromStdString(request.startFolder));
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setOption(QFileDialog::HideNameFilterDetails, true);
+    QStringList filters;
+    for (const FileFilter& filter : request.filters) {
+        filters << QtNameFilter(filter);
+    }
+    dialog.setNameFilters(filters);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
+        return std::nullopt;
+    }
+    return dialog.selectedFiles().first().toStdString();
+}
+
 inline void InstallQtFileChooser() {
     SetOpenFileChooser(&QtChooseOpenFile);
+    SetSaveFileChooser(&QtChooseSaveFile);
 }
 
 }  // namespace platform

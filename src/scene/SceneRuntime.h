@@ -17,11 +17,15 @@ class ResourcePacks;
 
 namespace scene {
 
+class Project;
 class Scene;
 
 struct SceneRuntime {
     // The scene that is drawn and edited. Not owned (the project owns its scenes).
     Scene* currentScene = nullptr;
+    // The process's one project (its scenes, sequence and screensaver
+    // settings). Not owned (the application owns it).
+    Project* project = nullptr;
     // Horizontal shift of nodes per unit of their depth: each node matrix gets
     // |z translation| x this added to its x translation (the screensaver's pan
     // and the editor's view bend set it; 0 otherwise).
