@@ -106,10 +106,8 @@ std::optional<std::vector<OldSceneObject>> ParseOldScene(std::span<const uint8_t
         if (record.size() <= kMeshNameOffset) {
             continue;  // too short to hold the fields and a name
         }
-        platform::ByteReader nameReader(record.data() + kMeshNameOffset,
-                                        record.size() - kMeshNameOffset);
         OldSceneObject old;
-        old.mesh = nameReader.FixedString(nameReader.Size());
+        old.mesh = platform::TextField(record, kMeshNameOffset);
         if (old.mesh.empty()) {
             continue;
         }
