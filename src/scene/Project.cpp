@@ -253,9 +253,9 @@ bool Project::OpenProject(const std::string& path) {
     }
     // Checked before anything is dropped, so that a damaged file leaves the
     // open project as it was.
-    if (!store::KeyedChunkStore::IsExactImage(*bytes)) {
-        platform::ShowMessage("Not a project file: %s", source.c_str());
-        return false;
+    store::KeyedChunkStore probe;
+    if (!probe.Load(*bytes)) {
+        return false;  // reported by the store
     }
     NewProject();
     RememberProjectPath(source);
@@ -367,7 +367,6 @@ void Project::DeleteSceneFromProject(int32_t slot) {
             m_scenePaths[static_cast<size_t>(slot)].clear();
         }
     } else {
-        Notifications().RemoveTreeItem(*scene, 0, slot);
         m_scenes[static_cast<size_t>(slot)].reset();
         m_scenePaths[static_cast<size_t>(slot)].clear();
     }
