@@ -7,10 +7,10 @@
 
 #include "platform/FileChooser.h"
 #include "platform/Files.h"
-#include "platform/Folders.h"
 #include "platform/MessageBox.h"
 #include "platform/Runtime.h"
 #include "scene/Scene.h"
+#include "scene/SceneFile.h"
 #include "scene/SceneRuntime.h"
 #include "store/KeyedChunkStore.h"
 #include "store/ResourcePack.h"
@@ -57,6 +57,8 @@ int32_t FrameAt(double time, float keysPerSecond) {
 }  // namespace
 
 Project::Project() {
+    m_files.load = [](Scene& scene, const std::string& path) { return LoadScene(scene, path); };
+    m_files.save = [](Scene& scene, const std::string& path) { return SaveScene(scene, path); };
     m_scenes[0] = std::make_unique<Scene>();
     MakeCurrent(0);
 }
@@ -99,17 +101,19 @@ int32_t Project::LowestFreeSlot(int32_t from) const {
 }
 
 const std::string& Project::ScenePath(int32_t slot) const {
-    return ValidSlot(slot) ? m_scenePaths[static_cast<size_t>(slot)] : kNoPath;
+    const Scene* scene = SceneAt(slot);
+    return scene != nullptr ? scene->FilePath() : kNoPath;
 }
 
 void Project::SetScenePath(int32_t slot, std::string path) {
-    if (!ValidSlot(slot)) {
+    Scene* scene = SceneAt(slot);
+    if (scene == nullptr) {
         return;
     }
-    m_scenePaths[static_cast<size_t>(slot)] = std::move(path);
+    scene->SetFilePath(std::move(path));
     if (slot == m_currentSlot) {
         platform::GetRuntime().search.currentSceneFolder =
-            platform::FolderOfPath(m_scenePaths[static_cast<size_t>(slot)]);
+            platform::FolderOfPath(scene->FilePath());
     }
 }
 
@@ -141,13 +145,11 @@ void Project::ResetMembers() {
 void Project::MakeCurrent(int32_t slot) {
     m_currentSlot = slot;
     GetSceneRuntime().currentScene = m_scenes[static_cast<size_t>(slot)].get();
-    platform::GetRuntime().search.currentSceneFolder =
-        platform::FolderOfPath(m_scenePaths[static_cast<size_t>(slot)]);
+    platform::GetRuntime().search.currentSceneFolder = platform::FolderOfPath(ScenePath(slot));
 }
 
-void Project::PlaceScene(int32_t slot, std::unique_ptr<Scene> scene, std::string path) {
+void Project::PlaceScene(int32_t slot, std::unique_ptr<Scene> scene) {
     m_scenes[static_cast<size_t>(slot)] = std::move(scene);
-    m_scenePaths[static_cast<size_t>(slot)] = std::move(path);
     m_sceneCountBound = std::max(m_sceneCountBound, slot + 1);
 }
 
@@ -180,32 +182,24 @@ bool Project::SaveSceneFile(Scene& scene, const std::string& path) {
     return m_files.save && m_files.save(scene, path);
 }
 
-std::string Project::LoadStoredScene(Scene& scene, const std::string& storedPath) {
+bool Project::LoadStoredScene(Scene& scene, const std::string& storedPath) {
     const store::ResourcePacks* packs = GetSceneRuntime().packs;
     if (packs != nullptr) {
-        // A running screensaver carries its scene files; the loader reads
-        // files, so the packed bytes go to the extraction folder first.
+        // A running screensaver carries its scene files, read in place.
         const std::string fileName = platform::FileNameOfPath(storedPath);
         if (std::optional<std::span<const uint8_t>> packed = packs->Find(fileName)) {
-            std::string folder = platform::GetRuntime().search.tempFolder;
-            if (folder.empty()) {
-                folder = platform::Folders::FromSettings().temp;
+            store::KeyedChunkStore file;
+            file.LoadCompressed(*packed);
+            if (!ApplySceneStore(scene, file)) {
+                return false;
             }
-            const std::optional<std::string> safeName = store::SafeFileName(storedPath);
-            if (safeName && platform::MakeFolders(folder)) {
-                const std::string extracted = platform::JoinPath(folder, *safeName);
-                if (platform::WriteWholeFile(extracted, packed->data(), packed->size()) &&
-                    LoadSceneFile(scene, extracted) == 0) {
-                    return extracted;
-                }
-            }
+            scene.SetName(SceneTitleOfPath(fileName));
+            scene.SetFilePath(storedPath);
+            return true;
         }
     }
     const std::optional<std::string> found = store::FindResourceFile(storedPath);
-    if (found && LoadSceneFile(scene, *found) == 0) {
-        return *found;
-    }
-    return {};
+    return found && LoadSceneFile(scene, *found) == 0;
 }
 
 void Project::NewProject() {
@@ -213,9 +207,6 @@ void Project::NewProject() {
     GetSceneRuntime().currentScene = kept.get();
     for (auto& scene : m_scenes) {
         scene.reset();
-    }
-    for (auto& path : m_scenePaths) {
-        path.clear();
     }
     if (!kept) {
         kept = std::make_unique<Scene>();
@@ -288,7 +279,7 @@ void Project::SaveAllScenes() {
         if (scene == nullptr) {
             continue;
         }
-        std::string path = m_scenePaths[static_cast<size_t>(slot)];
+        std::string path = scene->FilePath();
         if (path.empty()) {
             char title[platform::kMessageBufferSize];
             std::snprintf(title, sizeof title, "Save > %s < As", scene->Name().c_str());
@@ -332,7 +323,7 @@ int32_t Project::OpenSceneIntoProject(const std::string& path, int32_t slot) {
         if (LoadSceneFile(*scene, source) != 0) {
             return -1;
         }
-        PlaceScene(free, std::move(scene), source);
+        PlaceScene(free, std::move(scene));
         SetActiveScene(free);
         return free;
     }
@@ -364,11 +355,9 @@ void Project::DeleteSceneFromProject(int32_t slot) {
         } else {
             SetActiveScene(next);
             m_scenes[static_cast<size_t>(slot)].reset();
-            m_scenePaths[static_cast<size_t>(slot)].clear();
         }
     } else {
         m_scenes[static_cast<size_t>(slot)].reset();
-        m_scenePaths[static_cast<size_t>(slot)].clear();
     }
     std::vector<int32_t> frames;
     for (int32_t i = 0; i < m_sequence.SlotCount(); ++i) {
@@ -390,7 +379,7 @@ void Project::SetActiveScene(int32_t slot) {
     }
     scene->SetLastTime(-1.0f);
     MakeCurrent(slot);
-    const std::string& path = m_scenePaths[static_cast<size_t>(slot)];
+    const std::string& path = scene->FilePath();
     if (!path.empty()) {
         platform::GetRuntime().search.lastSceneFolder = platform::FolderOfPath(path);
     }
@@ -413,8 +402,8 @@ store::ProjectRecord Project::Record() const {
     record.sequenceTrack = m_sequence.SerializeToVector();
     record.outputPath = m_outputPath;
     for (int32_t slot = 0; slot < kProjectSlots; ++slot) {
-        const std::string& path = m_scenePaths[static_cast<size_t>(slot)];
-        if (m_scenes[static_cast<size_t>(slot)] && !path.empty() && platform::FileExists(path)) {
+        const std::string& path = ScenePath(slot);
+        if (!path.empty() && platform::FileExists(path)) {
             record.scenePaths[static_cast<size_t>(slot)] = path;
         }
     }
@@ -462,7 +451,6 @@ int32_t Project::ApplyProjectRecord(std::span<const uint8_t> image, ApplyMode mo
             } else {
                 m_scenes[index].reset();
             }
-            m_scenePaths[index].clear();
         }
         const std::string& storedPath = record.scenePaths[index];
         if (storedPath.empty()) {
@@ -473,11 +461,10 @@ int32_t Project::ApplyProjectRecord(std::span<const uint8_t> image, ApplyMode mo
             continue;
         }
         auto scene = std::make_unique<Scene>();
-        std::string loadedFrom = LoadStoredScene(*scene, storedPath);
-        if (loadedFrom.empty()) {
+        if (!LoadStoredScene(*scene, storedPath)) {
             continue;
         }
-        PlaceScene(slot, std::move(scene), std::move(loadedFrom));
+        PlaceScene(slot, std::move(scene));
         last = slot;
     }
 

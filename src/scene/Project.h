@@ -34,9 +34,10 @@ inline constexpr const char* kSceneFilter = "X2-Files (*.X2)";
 
 enum class ApplyMode : int32_t { Replace = 0, Append = 1 };
 
-// How scenes reach their files. LoadScene: -1 when the file is missing (the
-// scene untouched), 0 when loaded, another negative value when the file is
-// not a scene. SaveScene: true when written.
+// How scenes reach their files (scene/SceneFile.h by default). load: -1 when
+// the file is missing (the scene untouched), 0 when loaded, another negative
+// value when the file cannot be read or is not a scene. save: true when
+// written. Both record the file's path in the scene (Scene::FilePath).
 struct SceneFileFunctions {
     std::function<int32_t(Scene& scene, const std::string& path)> load;
     std::function<bool(Scene& scene, const std::string& path)> save;
@@ -117,7 +118,8 @@ public:
     // One past the highest slot ever used.
     int32_t SceneCountBound() const { return m_sceneCountBound; }
     int32_t LowestFreeSlot(int32_t from = 0) const;
-    // The scene file of a slot ("" when the scene has none).
+    // The scene file of a slot: the scene's own file path ("" when the slot
+    // is empty or its scene has no file).
     const std::string& ScenePath(int32_t slot) const;
     void SetScenePath(int32_t slot, std::string path);
 
@@ -159,18 +161,16 @@ public:
 private:
     void ResetMembers();
     void MakeCurrent(int32_t slot);
-    void PlaceScene(int32_t slot, std::unique_ptr<Scene> scene, std::string path);
+    void PlaceScene(int32_t slot, std::unique_ptr<Scene> scene);
     // Loads a scene file named by a record: from the packs of a running
-    // screensaver, else where the resource search finds it. The path the
-    // scene was read from, or "" when it could not be loaded.
-    std::string LoadStoredScene(Scene& scene, const std::string& storedPath);
+    // screensaver, else where the resource search finds it.
+    bool LoadStoredScene(Scene& scene, const std::string& storedPath);
     int32_t LoadSceneFile(Scene& scene, const std::string& path);
     bool SaveSceneFile(Scene& scene, const std::string& path);
     void RememberProjectPath(const std::string& path);
     void RefreshEditor();
 
     std::array<std::unique_ptr<Scene>, kProjectSlots> m_scenes;
-    std::array<std::string, kProjectSlots> m_scenePaths;
     int32_t m_currentSlot = 0;
     int32_t m_sceneCountBound = 1;
     anim::KeyTrack m_sequence{kSequenceRecordSize};

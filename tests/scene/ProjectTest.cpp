@@ -32,7 +32,8 @@ std::vector<int32_t> KeysOf(std::span<const uint8_t> image) {
 }
 
 // Scene files reduced to what the project needs of them: the file holds the
-// scene's name, so tests can tell which file a slot was loaded from.
+// scene's name, so tests can tell which file a slot was loaded from. (The
+// real scene files go through the end-to-end test.)
 class ProjectTest : public scenetest::SceneFixture {
 protected:
     void SetUp() override {
@@ -61,10 +62,15 @@ protected:
             }
             scene.Reset();
             scene.SetName(std::string(bytes->begin(), bytes->end()));
+            scene.SetFilePath(path);
             return 0;
         };
         files.save = [](Scene& scene, const std::string& path) {
-            return platform::WriteWholeFile(path, scene.Name().data(), scene.Name().size());
+            if (!platform::WriteWholeFile(path, scene.Name().data(), scene.Name().size())) {
+                return false;
+            }
+            scene.SetFilePath(path);
+            return true;
         };
         return files;
     }
