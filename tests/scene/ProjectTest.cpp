@@ -11,6 +11,7 @@
 #include "platform/FileChooser.h"
 #include "platform/Files.h"
 #include "scene/Scene.h"
+#include "scene/SceneFile.h"
 #include "scene/SceneRuntime.h"
 #include "store/KeyedChunkStore.h"
 #include "store/ProjectRecord.h"
@@ -486,6 +487,44 @@ TEST_F(ProjectTest, OlderHeaderIsReadWhenTheNewOneIsAbsent) {
     EXPECT_EQ(project->KeysPerSecond(), 8.0f);
     EXPECT_EQ(project->ScreensaverId(), 0x1234);
     EXPECT_EQ(project->SceneLevel(), 5);
+}
+
+}  // namespace
+
+namespace {
+
+// The same project operations on real scene files.
+class ProjectFileTest : public scenetest::SceneFixture {};
+
+TEST_F(ProjectFileTest, ScenesAndSequenceComeBackFromTheProjectFile) {
+    const std::string box = WriteBoxFile("box.x", 2.0f, 2.0f, 2.0f);
+    const std::string projectPath = dir / "real.P3";
+    {
+        scene::Project project;
+        ASSERT_GE(project.CurrentScene()->AddObjectFromFile(box), 0);
+        ASSERT_GE(project.CurrentScene()->AddObjectFromFile(box), 0);
+        ASSERT_TRUE(scene::SaveScene(*project.CurrentScene(), dir / "first.X2"));
+        {
+            scene::Scene second;
+            ASSERT_GE(second.AddObjectFromFile(box), 0);
+            ASSERT_TRUE(scene::SaveScene(second, dir / "second.X2"));
+        }
+        ASSERT_EQ(project.OpenSceneIntoProject(dir / "second.X2", -1), 1);
+        project.SetSequenceKey(30, 1);
+        ASSERT_TRUE(project.SaveProject(projectPath));
+    }
+    scene::Project reopened;
+    ASSERT_TRUE(reopened.OpenProject(projectPath));
+    ASSERT_EQ(reopened.SceneCount(), 2);
+    EXPECT_EQ(reopened.SceneAt(0)->Name(), "first");
+    EXPECT_EQ(reopened.SceneAt(0)->ObjectCount(), 2);
+    EXPECT_EQ(reopened.SceneAt(1)->Name(), "second");
+    EXPECT_EQ(reopened.SceneAt(1)->ObjectCount(), 1);
+    EXPECT_EQ(reopened.ScenePath(1), dir / "second.X2");
+    EXPECT_EQ(reopened.CurrentSlot(), 0);
+    reopened.SeekProject(3.0);
+    EXPECT_EQ(reopened.CurrentSlot(), 1);
+    EXPECT_TRUE(messages.Messages().empty());
 }
 
 }  // namespace
