@@ -1,5 +1,6 @@
 #include "store/ResourceSearch.h"
 
+#include <filesystem>
 #include <vector>
 
 #include "platform/Files.h"
@@ -7,17 +8,29 @@
 namespace store {
 namespace {
 
+// Found files are named by absolute path: the name is stored in texture lists
+// and collected for built screensavers, and must not depend on the working
+// folder of the moment (loading a mesh changes it to the mesh's folder).
+std::string Absolute(const std::string& path) {
+    std::error_code error;
+    std::filesystem::path absolute = std::filesystem::absolute(path, error);
+    return error ? path : absolute.lexically_normal().string();
+}
+
 // The path itself, or a file in its folder whose name differs only in case.
 std::optional<std::string> Existing(const std::string& path) {
     if (platform::FileExists(path)) {
-        return path;
+        return Absolute(path);
     }
     std::string folder = platform::FolderOfPath(path);
     std::string name = platform::FileNameOfPath(path);
     if (name.empty()) {
         return std::nullopt;
     }
-    return platform::FindFileNoCase(folder.empty() ? "." : folder, name);
+    if (auto found = platform::FindFileNoCase(folder.empty() ? "." : folder, name)) {
+        return Absolute(*found);
+    }
+    return std::nullopt;
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "platform/Files.h"
 #include "support/TempDir.h"
 
@@ -53,6 +55,17 @@ TEST_F(ResourceSearchTest, TriesOtherImageExtensionsAndCase) {
     EXPECT_EQ(Find("rock.bmp"), dir / "prog/Extra/rock.dds");
     Put("include/kelp.tga");
     EXPECT_EQ(Find("/old/place/kelp.tga"), dir / "include/kelp.tga");
+}
+
+TEST_F(ResourceSearchTest, AFileFoundThroughTheWorkingFolderIsNamedAbsolutely) {
+    Put("work/Sand.png");
+    const std::filesystem::path before = std::filesystem::current_path();
+    std::filesystem::current_path(dir / "work");
+    auto exact = Find("Sand.png");
+    auto otherCase = Find("./sand.PNG");
+    std::filesystem::current_path(before);
+    EXPECT_EQ(exact, dir / "work/Sand.png");
+    EXPECT_EQ(otherCase, dir / "work/Sand.png");
 }
 
 TEST_F(ResourceSearchTest, ShortOrMissingPathsAreNotFound) {
