@@ -1,8 +1,42 @@
 #include "app/ShellApp.h"
 
+#include <string>
+
+#include "platform/Runtime.h"
+#include "platform/Settings.h"
+#include "platform/Timer.h"
+#include "scene/EditorAids.h"
+#include "scene/Gizmos.h"
+#include "scene/PlaneMirror.h"
+#include "scene/Scene.h"
+#include "scene/ScenePass.h"
+#include "scene/SceneRuntime.h"
+
 namespace app {
 
 using gfx::HResult;
+
+namespace {
+
+constexpr uint32_t kStartAmbient = 0x444444;
+constexpr float kStartFieldOfView = 0.7853982f;
+constexpr float kStartNear = 1.0f;
+constexpr float kStartFar = 100.0f;
+constexpr int kSearchFolders = 20;
+
+// The editor's 20 search folders ("Dirs" "0" to "19"), searched after the
+// program's own subfolders.
+void ReadSearchFolders() {
+    auto& subfolders = platform::GetRuntime().search.subfolders;
+    for (int i = 0; i < kSearchFolders; ++i) {
+        const std::string folder = platform::GetProfileString("Dirs", std::to_string(i), "");
+        if (!folder.empty()) {
+            subfolders.push_back(folder);
+        }
+    }
+}
+
+}  // namespace
 
 ShellApp::ShellApp() {
     windowTitle = "QLXM";
@@ -11,6 +45,19 @@ ShellApp::ShellApp() {
     // The shared texture font: "Trebucher MS" 11 points, bold. The face is
     // matched to the nearest installed one.
     m_font = std::make_unique<gfx::TextureFont>("Trebucher MS", 11, gfx::kFontBold);
+    scene::RegisterPassKinds();
+}
+
+ShellApp::~ShellApp() {
+    scene::SceneRuntime& runtime = scene::GetSceneRuntime();
+    if (m_firstScene != nullptr) {
+        if (runtime.currentScene == m_firstScene.get()) {
+            runtime.currentScene = nullptr;
+        }
+        if (runtime.projectScenes[0] == m_firstScene.get()) {
+            runtime.projectScenes[0] = nullptr;
+        }
+    }
 }
 
 bool ShellApp::AcceptDevice(const DeviceInfo&, VertexProcessing behaviour, gfx::Format) {
@@ -25,28 +72,75 @@ HResult ShellApp::InitScene() {
 }
 
 HResult ShellApp::CreateDeviceResources() {
+    gfx::GlDevice* device = Device();
+    scene::SceneRuntime& runtime = scene::GetSceneRuntime();
+    gfx::Caps caps;
+    device->GetDeviceCaps(&caps);
+    runtime.pass.wBuffer = (caps.rasterCaps & gfx::RasterCaps::kWBuffer) != 0;
+    runtime.device = device;
     if (m_font) {
-        m_font->InitDeviceObjects(Device());
+        m_font->InitDeviceObjects(device);
     }
+    scene::EditorAids& aids = scene::SharedEditorAids();
+    const float grey = scene::EditorAids::kGizmoGridGrey;
+    aids.Settings().gridColour = {grey, grey, grey, grey};
+    if (platform::GetRuntime().playing) {
+        aids.ClearForPlayer();
+    } else {
+        aids.ReadPreferences();
+        ReadSearchFolders();
+    }
+    if (runtime.currentScene == nullptr) {
+        m_firstScene = std::make_unique<scene::Scene>();
+        runtime.currentScene = m_firstScene.get();
+        runtime.projectScenes[0] = m_firstScene.get();
+    }
+    device->Clear(0, nullptr, gfx::ClearFlags::kTarget | gfx::ClearFlags::kZBuffer,
+                  scene::BackgroundColour(*runtime.currentScene), 1.0f, 0);
     return gfx::kOk;
 }
 
 HResult ShellApp::RestoreDeviceResources() {
+    gfx::GlDevice* device = Device();
+    scene::SceneRuntime& runtime = scene::GetSceneRuntime();
+    runtime.device = device;
     if (m_font) {
         m_font->RestoreDeviceObjects();
     }
-    gfx::GlDevice* device = Device();
+    scene::SharedGizmos().RestoreDeviceObjects(*device);
+    if (runtime.currentScene != nullptr) {
+        runtime.currentScene->RestoreDeviceObjects(*device);
+    }
     device->SetRenderState(gfx::RenderState::DitherEnable, true);
     device->SetRenderState(gfx::RenderState::SpecularEnable, true);
-    device->SetRenderState(gfx::RenderState::ZEnable, true);
+    device->SetRenderState(gfx::RenderState::ZEnable,
+                           runtime.pass.wBuffer ? gfx::ZBufferType::UseW : gfx::ZBufferType::True);
+    device->SetRenderState(gfx::RenderState::Ambient, kStartAmbient);
+    device->SetTransform(gfx::TransformState::World, gfx::Matrix::Identity());
+    const gfx::PresentParameters& present = Present();
+    const float aspect = present.backBufferHeight > 0
+                             ? static_cast<float>(present.backBufferWidth) /
+                                   static_cast<float>(present.backBufferHeight)
+                             : 1.0f;
+    device->SetTransform(
+        gfx::TransformState::Projection,
+        gfx::Matrix::PerspectiveFovLH(kStartFieldOfView, aspect, kStartNear, kStartFar));
     return gfx::kOk;
 }
 
 HResult ShellApp::DrawFrame() {
     gfx::GlDevice* device = Device();
-    device->Clear(0, nullptr, gfx::ClearFlags::kTarget | gfx::ClearFlags::kZBuffer, clearColour,
-                  1.0f, 0);
-    if (showStats && m_font && gfx::Succeeded(device->BeginScene())) {
+    scene::Scene* current = scene::GetSceneRuntime().currentScene;
+    if (current != nullptr) {
+        scene::FrameInput input;
+        input.applicationTime = Time();
+        input.milliseconds = static_cast<int64_t>(platform::MonotonicSeconds() * 1000.0);
+        scene::DrawFrame(*device, *current, input);
+    } else {
+        device->Clear(0, nullptr, gfx::ClearFlags::kTarget | gfx::ClearFlags::kZBuffer, 0, 1.0f, 0);
+    }
+    if (showStats && m_font && !scene::GetSceneRuntime().hooks.overlayTexts &&
+        gfx::Succeeded(device->BeginScene())) {
         m_font->DrawText(2, 0, 0xffffff00, FrameStats());
         m_font->DrawText(2, 20, 0xffffff00, DeviceStats());
         device->EndScene();
@@ -58,6 +152,16 @@ HResult ShellApp::LoseDeviceResources() {
     if (m_font) {
         m_font->InvalidateDeviceObjects();
     }
+    scene::SharedGizmos().InvalidateDeviceObjects();
+    scene::SceneRuntime& runtime = scene::GetSceneRuntime();
+    if (runtime.currentScene != nullptr) {
+        runtime.currentScene->InvalidateDeviceObjects();
+    }
+    for (scene::Scene* scene : runtime.projectScenes) {
+        if (scene != nullptr && scene->HasDeviceObjects()) {
+            scene->InvalidateDeviceObjects();
+        }
+    }
     return gfx::kOk;
 }
 
@@ -65,11 +169,23 @@ HResult ShellApp::DeleteDeviceResources() {
     if (m_font) {
         m_font->DeleteDeviceObjects();
     }
+    // The scene keeps its objects (a device change must not lose them); only
+    // their device objects go with the device. The first scene is emptied
+    // when the program ends.
+    scene::SceneRuntime& runtime = scene::GetSceneRuntime();
+    if (runtime.currentScene != nullptr) {
+        runtime.currentScene->InvalidateDeviceObjects();
+    }
+    scene::SharedEditorAids().InvalidateDeviceObjects();
+    runtime.device = nullptr;
     return gfx::kOk;
 }
 
 HResult ShellApp::FinalRelease() {
     m_font.reset();
+    if (m_firstScene != nullptr) {
+        m_firstScene->Clear();
+    }
     return gfx::kOk;
 }
 

@@ -1,20 +1,29 @@
 #pragma once
 // The program's own overrides of the render shell: the render tick, the
-// shared texture font, the device states every frame starts from, and the
-// frame itself (for now the cleared target with the statistics lines; the
-// scene render pass takes the frame over).
+// shared texture font, the device states every frame starts from, the
+// editor's preferences for its aids, the first scene, and the frame (the
+// scene render pass for the current scene, then the statistics lines).
+
+#include <memory>
 
 #include "app/RenderApp.h"
+
+namespace scene {
+class Scene;
+}
 
 namespace app {
 
 class ShellApp : public RenderApp {
 public:
     ShellApp();
+    ~ShellApp() override;
 
-    // The colour the frame is cleared to (A8R8G8B8).
-    uint32_t clearColour = 0xff00204a;
     bool showStats = true;
+
+    // The first scene, made when the device is: the current scene and the
+    // project's scene 0 until a project replaces them. Null before.
+    scene::Scene* FirstScene() { return m_firstScene.get(); }
 
 protected:
     bool AcceptDevice(const DeviceInfo& device, VertexProcessing behaviour,
@@ -29,6 +38,7 @@ protected:
 
 private:
     std::unique_ptr<gfx::TextureFont> m_font;
+    std::unique_ptr<scene::Scene> m_firstScene;
 };
 
 }  // namespace app

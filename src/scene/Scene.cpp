@@ -11,8 +11,10 @@
 #include "gfx/math/Intersect.h"
 #include "platform/MessageBox.h"
 #include "platform/Runtime.h"
+#include "scene/EditorAids.h"
 #include "scene/Gizmos.h"
 #include "scene/ObjectKinds.h"
+#include "scene/ScenePass.h"
 #include "scene/SceneRuntime.h"
 
 namespace scene {
@@ -582,6 +584,7 @@ bool Scene::Pick(float cursorX, float cursorY, uint32_t viewportWidth, uint32_t 
         int32_t slot;
         int32_t kind;
         float distance;
+        SceneObject* node;
     };
     std::vector<Hit> hits;
     bool warned = false;
@@ -604,6 +607,7 @@ bool Scene::Pick(float cursorX, float cursorY, uint32_t viewportWidth, uint32_t 
         });
         float best = kPickRange;
         bool hit = false;
+        SceneObject* bestNode = nullptr;
         for (SceneObject* node : nodes) {
             const gfx::Mesh* mesh = node->Mesh()->SystemMesh();
             if (mesh == nullptr) {
@@ -622,13 +626,14 @@ bool Scene::Pick(float cursorX, float cursorY, uint32_t viewportWidth, uint32_t 
             const std::optional<gfx::MeshHit> meshHit = mesh->Intersect(meshOrigin, meshDirection);
             if (meshHit && meshHit->distance > 0.0f && meshHit->distance < best) {
                 best = meshHit->distance;
+                bestNode = node;
                 hit = true;
             }
         }
         if (hit) {
             const int32_t kind =
                 object->KindCode() != 0 ? object->KindCode() : SelectionKind::kObject;
-            hits.push_back({slot, kind, best});
+            hits.push_back({slot, kind, best, bestNode});
         }
     }
 
@@ -648,6 +653,7 @@ bool Scene::Pick(float cursorX, float cursorY, uint32_t viewportWidth, uint32_t 
     }
     m_lastPickSlot = hits[chosen].slot;
     Select(hits[chosen].kind, hits[chosen].slot);
+    m_selection.node = hits[chosen].node;
     Notifications().SelectTreeItem(*this, hits[chosen].kind, hits[chosen].slot);
     Notifications().ShowSelection(*this);
     return true;
@@ -745,7 +751,33 @@ void Scene::ApplyLights(gfx::Device& device, float time) {
     device.SetTransform(gfx::TransformState::World, saved);
 }
 
+void Scene::SampleAnimatedValues(float time) {
+    const float k = time * m_keysPerSecond;
+    const auto colour = [k](anim::AnimChannel& channel, platform::ColourF& value) {
+        if (channel.Sample(k)) {
+            const auto& v = channel.Value();
+            value = {v[0], v[1], v[2], v[3]};
+        }
+    };
+    colour(m_backgroundChannel, m_background);
+    colour(m_ambientChannel, m_ambient);
+    colour(m_fogColourChannel, m_fogColour);
+    if (m_fogEnabled != 0) {
+        if (m_fogBeginChannel.Sample(k)) {
+            m_fogBegin = m_fogBeginChannel.Value()[0];
+        }
+        if (m_fogEndChannel.Sample(k)) {
+            m_fogEnd = m_fogEndChannel.Value()[0];
+        }
+    }
+    m_fogBegin = std::max(std::min(m_fogBegin, m_fogEnd), 0.0f);
+    m_fogEnd = std::max(m_fogEnd, m_fogBegin);
+}
+
 void Scene::RestoreDeviceObjects(gfx::Device& device) {
+    if (m_hasDeviceObjects && m_device == &device) {
+        return;
+    }
     m_device = &device;
     for (auto& object : m_objects) {
         if (object != nullptr) {
@@ -753,9 +785,15 @@ void Scene::RestoreDeviceObjects(gfx::Device& device) {
         }
     }
     m_hasDeviceObjects = true;
+    SetUpFrame(*this, device);
+    SharedEditorAids().RestoreDeviceObjects(device);
 }
 
 void Scene::InvalidateDeviceObjects() {
+    if (!m_hasDeviceObjects) {
+        return;
+    }
+    SharedEditorAids().InvalidateDeviceObjects();
     for (auto& object : m_objects) {
         if (object != nullptr) {
             object->InvalidateDeviceObjects();

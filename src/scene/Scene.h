@@ -42,6 +42,9 @@ struct Selection {
     int32_t slot = -1;
     SceneObject* object = nullptr;   // Not owned.
     TransformBlock* item = nullptr;  // the selected placement. Not owned.
+    // The node of the object that the last pick hit (null when the object
+    // was selected otherwise). Not owned.
+    SceneObject* node = nullptr;
 };
 
 class Scene : public anim::AnimatedItem {
@@ -139,7 +142,17 @@ public:
     // device's world transform is kept.
     void ApplyLights(gfx::Device& device, float time);
 
+    // Samples the animated background, ambient and fog colours (and, with
+    // fog on, fog start and end) at time; keyed channels override the values.
+    // Fog start is then limited to 0..fog end, fog end to at least fog start.
+    void SampleAnimatedValues(float time);
+
+    // Unless restored on this device already: the device objects of every
+    // object (extensions first, then meshes), one SetUpFrame, the
+    // selection box of the editor aids.
     void RestoreDeviceObjects(gfx::Device& device);
+    // Unless not restored: every object's device objects, every camera's
+    // render targets, the scene's own, the selection box.
     void InvalidateDeviceObjects();
 
     // Slots.
@@ -173,6 +186,9 @@ public:
     void SetTimeScale(float value) { m_timeScale = value; }
     float LastTime() const { return m_lastTime; }
     void SetLastTime(float time) { m_lastTime = time; }
+    // The absolute time at which the render pass last animated the objects.
+    double LastAnimatedTime() const { return m_lastAnimatedTime; }
+    void SetLastAnimatedTime(double time) { m_lastAnimatedTime = time; }
 
     const platform::ColourF& Background() const { return m_background; }
     const platform::ColourF& Ambient() const { return m_ambient; }
@@ -256,6 +272,7 @@ private:
     float m_timeScale = 1.0f;
     float m_keysPerSecond = 6.0f;
     float m_lastTime = -1.0f;
+    double m_lastAnimatedTime = -1.0;
     std::array<std::unique_ptr<Camera>, kCameraSlots> m_cameras;
     int32_t m_currentCamera = 0;
     std::array<std::unique_ptr<SceneObject>, kObjectSlots> m_objects;

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "scene/PassState.h"
 #include "scene/SceneNotifications.h"
 
 namespace gfx {
@@ -39,6 +40,13 @@ struct SceneRuntime {
     // The device of the render shell while it has one (kinds create their
     // device parts on it). Not owned.
     gfx::Device* device = nullptr;
+    // Whether Caps Lock is held (the selection box then frames the node
+    // under the cursor instead of the whole object).
+    bool capsLock = false;
+    // The scenes of the project (null: empty entry). Not owned.
+    ProjectSceneList projectScenes{};
+    PassHooks hooks;
+    PassValues pass;
 
     void Reset() { *this = SceneRuntime{}; }
 };

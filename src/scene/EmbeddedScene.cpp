@@ -1,0 +1,255 @@
+#include "scene/EmbeddedScene.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "gfx/mesh/Mesh.h"
+#include "platform/ByteIo.h"
+#include "platform/MessageBox.h"
+#include "platform/Runtime.h"
+#include "scene/EditorAids.h"
+#include "scene/ObjectKinds.h"
+#include "scene/Scene.h"
+#include "scene/ScenePass.h"
+#include "scene/SceneRuntime.h"
+#include "store/KeyedChunkStore.h"
+
+namespace scene {
+namespace {
+
+constexpr int32_t kStateKey = 0;
+constexpr int32_t kClockKey = 1;
+constexpr int32_t kSpeedKey = 10;
+constexpr int32_t kKeyKey = 11;
+constexpr int32_t kDataKey = 12;
+
+void PutF64(uint8_t* at, double v) {
+    uint64_t bits;
+    std::memcpy(&bits, &v, sizeof(bits));
+    platform::PutU32(at, static_cast<uint32_t>(bits));
+    platform::PutU32(at + 4, static_cast<uint32_t>(bits >> 32));
+}
+
+double GetF64(const uint8_t* at) {
+    const uint64_t bits =
+        platform::GetU32(at) | (static_cast<uint64_t>(platform::GetU32(at + 4)) << 32);
+    double v;
+    std::memcpy(&v, &bits, sizeof(v));
+    return v;
+}
+
+int32_t GetI32(const uint8_t* at) {
+    return static_cast<int32_t>(platform::GetU32(at));
+}
+
+void PutI32(uint8_t* at, int32_t v) {
+    platform::PutU32(at, static_cast<uint32_t>(v));
+}
+
+void SaveChannel(store::KeyedChunkStore& out, int32_t key, const anim::AnimChannel& channel) {
+    out.Set(key, channel.Save().SerializeToVector());
+}
+
+void LoadChannel(const store::KeyedChunkStore& in, int32_t key, anim::AnimChannel& channel) {
+    store::KeyedChunkStore image;
+    const std::span<const uint8_t> blob = in.GetSpan(key);
+    if (!blob.empty() && image.Load(blob)) {
+        channel.Load(image);
+    }
+}
+
+}  // namespace
+
+EmbeddedScene::EmbeddedScene() {
+    m_clock.SetStopAt(anim::Clock::kSpeedMarker);
+}
+
+int32_t EmbeddedScene::Kind() const {
+    return KindCode::kEmbeddedScene;
+}
+
+int32_t EmbeddedScene::GetAnimatedParams(anim::AnimatedParamList& list) {
+    list.Clear();
+    list.SetTitle("Anima");
+    list.Add("Key", &m_key);
+    list.Add("Data", &m_data);
+    list.Add("Speed Index", &m_speed);
+    return list.Count();
+}
+
+void EmbeddedScene::Attach(SceneObject* owner) {
+    m_owner = owner;
+    if (owner != nullptr) {
+        owner->SetName(kAttachName);
+    }
+}
+
+void EmbeddedScene::SetSceneName(std::string name) {
+    if (name.size() > kNameMax) {
+        name.resize(kNameMax);
+    }
+    m_name = std::move(name);
+    m_linked = nullptr;
+}
+
+void EmbeddedScene::BuildPlaceholder() {
+    m_built = true;
+    if (m_owner == nullptr) {
+        return;
+    }
+    std::optional<gfx::Mesh> box =
+        gfx::CreateBox(kPlaceholderSize, kPlaceholderSize, kPlaceholderSize);
+    if (!box) {
+        platform::ShowMessage("errfdsfds");
+        return;
+    }
+    m_owner->SetMesh(MeshObject::FromMesh(std::move(*box), "Settings"));
+    m_owner->Mesh()->SetDrawEnabled(false);
+    m_owner->ComputeBounds();
+    if (gfx::Device* device = GetSceneRuntime().device) {
+        m_owner->Mesh()->RestoreDeviceObjects(*device);
+    }
+}
+
+void EmbeddedScene::RestoreDeviceParts() {
+    if (m_built && m_owner != nullptr && m_owner->Mesh() != nullptr) {
+        if (gfx::Device* device = GetSceneRuntime().device) {
+            m_owner->Mesh()->RestoreDeviceObjects(*device);
+        }
+    }
+}
+
+bool EmbeddedScene::LinkValid() const {
+    if (m_linked == nullptr) {
+        return false;
+    }
+    for (Scene* scene : GetSceneRuntime().projectScenes) {
+        if (scene == m_linked) {
+            return scene->Name() == m_name;
+        }
+    }
+    return false;
+}
+
+void EmbeddedScene::Link() {
+    m_linked = nullptr;
+    const Scene* current = GetSceneRuntime().currentScene;
+    for (Scene* scene : GetSceneRuntime().projectScenes) {
+        if (scene == nullptr || scene->Name() != m_name ||
+            (current != nullptr && scene->Name() == current->Name())) {
+            continue;
+        }
+        m_linked = scene;
+        const anim::Clock& source = scene->Clock();
+        m_clock.SetTime(source.Time());
+        m_clock.SetLastAbsoluteTime(source.LastAbsoluteTime());
+        m_clock.SetLength(source.Length());
+        m_clock.SetMode(source.Mode());
+        m_clock.SetDirection(source.Direction());
+        m_clock.SetSavedDirection(source.SavedDirection());
+        m_clock.SetStopAt(anim::Clock::kSpeedMarker);
+        m_clock.SetSpeed(1.0f);
+        if (m_owner != nullptr) {
+            m_owner->SetName("Scene: " + scene->Name());
+        }
+        return;
+    }
+}
+
+int32_t EmbeddedScene::Render(int32_t /*a*/, int32_t /*b*/, int32_t /*c*/, int32_t /*d*/) {
+    if (!m_built) {
+        BuildPlaceholder();
+    }
+    SceneRuntime& runtime = GetSceneRuntime();
+    if (!LinkValid()) {
+        Link();
+    }
+    if (m_linked == nullptr || m_drawing || runtime.currentScene == nullptr ||
+        SceneInPass(m_linked)) {
+        return 0;
+    }
+    Scene& outer = *runtime.currentScene;
+    const float k = runtime.pass.sceneTime * outer.KeysPerSecond();
+    if (m_timeMode == 1) {
+        if (m_speed.Sample(k)) {
+            m_clock.SetSpeed(m_speed.Value()[0]);
+        }
+    } else if (m_key.Sample(k)) {
+        m_clock.SetTime(m_key.Value()[0]);
+    }
+    bool on = false;
+    if (m_data.Sample(k)) {
+        if (const uint8_t* record = m_data.CurrentRecord()) {
+            int32_t value = 0;
+            std::memcpy(&value, record + 8, sizeof(value));
+            on = value != 0;
+        }
+    }
+    gfx::Device* device = runtime.device;
+    if (!on || device == nullptr || !InScenePass()) {
+        return 0;
+    }
+    const PassValues saved = runtime.pass;
+    m_drawing = true;
+    runtime.currentScene = m_linked;
+    m_clock.Tick();
+    DrawScene(*m_linked, *device, false, true, &m_clock);
+    runtime.currentScene = &outer;
+    m_drawing = false;
+    runtime.pass = saved;
+    if (m_owner != nullptr) {
+        device->SetTransform(gfx::TransformState::World, m_owner->WorldMatrix());
+    }
+    return 0;
+}
+
+std::vector<uint8_t> EmbeddedScene::Save() {
+    store::KeyedChunkStore out;
+    uint8_t state[kNameBytes + 4] = {};
+    std::memcpy(state, m_name.data(), std::min(m_name.size(), kNameMax));
+    PutI32(state + kNameBytes, m_timeMode);
+    out.Set(kStateKey, state, sizeof(state));
+    uint8_t clock[kClockBytes] = {};
+    platform::PutF32(clock + 4, m_clock.Time());
+    PutF64(clock + 8, m_clock.LastAbsoluteTime());
+    platform::PutF32(clock + 16, m_clock.Length());
+    PutI32(clock + 20, m_clock.Mode());
+    PutI32(clock + 24, m_clock.Direction());
+    platform::PutF32(clock + 28, m_clock.StopAt());
+    PutI32(clock + 32, m_clock.SavedDirection());
+    platform::PutF32(clock + 36, m_clock.Speed());
+    out.Set(kClockKey, clock, sizeof(clock));
+    SaveChannel(out, kSpeedKey, m_speed);
+    SaveChannel(out, kKeyKey, m_key);
+    SaveChannel(out, kDataKey, m_data);
+    return out.SerializeToVector();
+}
+
+void EmbeddedScene::Load(std::span<const uint8_t> block) {
+    store::KeyedChunkStore in;
+    if (!in.Load(block)) {
+        return;
+    }
+    const std::span<const uint8_t> state = in.GetSpan(kStateKey);
+    if (state.size() >= kNameBytes + 4) {
+        const char* name = reinterpret_cast<const char*>(state.data());
+        SetSceneName(std::string(name, strnlen(name, kNameBytes)));
+        m_timeMode = GetI32(state.data() + kNameBytes);
+    }
+    const std::span<const uint8_t> clock = in.GetSpan(kClockKey);
+    if (clock.size() >= kClockBytes) {
+        m_clock.SetTime(platform::GetF32(clock.data() + 4));
+        m_clock.SetLastAbsoluteTime(GetF64(clock.data() + 8));
+        m_clock.SetLength(platform::GetF32(clock.data() + 16));
+        m_clock.SetMode(GetI32(clock.data() + 20));
+        m_clock.SetDirection(GetI32(clock.data() + 24));
+        m_clock.SetStopAt(platform::GetF32(clock.data() + 28));
+        m_clock.SetSavedDirection(GetI32(clock.data() + 32));
+        m_clock.SetSpeed(platform::GetF32(clock.data() + 36));
+    }
+    LoadChannel(in, kSpeedKey, m_speed);
+    LoadChannel(in, kKeyKey, m_key);
+    LoadChannel(in, kDataKey, m_data);
+}
+
+}  // namespace scene
