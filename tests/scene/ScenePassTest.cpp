@@ -194,13 +194,12 @@ TEST_F(ScenePassTest, TheBackgroundColourRoundsEachChannel) {
 
 TEST_F(ScenePassTest, GroupsDrawFirstThenMiddleThenLast) {
     scene::SceneObject* last = AddBox({1, 0, 0});
-    scene::SceneObject* middle = AddBox({2, 0, 0});
+    AddBox({2, 0, 0});
     scene::SceneObject* first = AddBox({3, 0, 0});
     scene::SceneObject* odd = AddBox({4, 0, 0});
     last->SetRenderGroup(2);
     first->SetRenderGroup(1);
     odd->SetRenderGroup(7);  // not a group: drawn with the middle ones
-    (void)middle;
     Frame();
     const std::vector<Vec3> draws = MeshDraws();
     const int a = IndexOf(draws, {3, 0, 0});
@@ -217,10 +216,9 @@ TEST_F(ScenePassTest, TransparentNodesComeAfterOpaqueOnesFarthestFirst) {
     // The default camera stands at (-10, 3, 0).
     scene::SceneObject* near = AddBox({0, 0, 0});
     scene::SceneObject* far = AddBox({30, 0, 0});
-    scene::SceneObject* opaque = AddBox({10, 0, 0});
+    AddBox({10, 0, 0});
     SetAlpha(near, 0.5f);
     SetAlpha(far, 0.25f);
-    (void)opaque;
     Frame();
     const std::vector<Vec3> draws = MeshDraws();
     ASSERT_EQ(draws.size(), 3u);
@@ -542,10 +540,17 @@ TEST_F(ScenePassTest, DrawFrameClearsAgainInAMarkedPlayerWhileTheGuardIsSet) {
     platform::GetRuntime().markedPlayer = true;
     platform::GetRuntime().sceneChangeGuard = 2;
     int overlays = 0;
+    int messages = 0;
     scene::GetSceneRuntime().hooks.overlayTexts = [&](gfx::Device&) { ++overlays; };
+    scene::GetSceneRuntime().hooks.passMessage = [&](gfx::Device&) { ++messages; };
     scene::DrawFrame(device, *scene, {});
     EXPECT_EQ(device.CallsOf(CallKind::Clear).size(), 2u);
     EXPECT_EQ(overlays, 1);
+    EXPECT_EQ(messages, 1);
+    // The second clear comes after the scene and the overlays, before EndScene.
+    const std::vector<std::string> log = device.Log();
+    ASSERT_FALSE(log.empty());
+    EXPECT_EQ(log.back().rfind("EndScene", 0), 0u);
 
     device.ClearCalls();
     platform::GetRuntime().sceneChangeGuard = 0;
@@ -585,6 +590,51 @@ TEST_F(ScenePassTest, DeviceObjectsAreRestoredOncePerDevice) {
     EXPECT_FALSE(scene->HasDeviceObjects());
     scene->RestoreDeviceObjects(device);
     EXPECT_FALSE(device.CallsOf(CallKind::CreateVertexBuffer).empty());
+}
+
+// --- render to texture -------------------------------------------------------
+
+TEST_F(ScenePassTest, TheSceneRendersIntoItsOwnTargetAndPutsTheBackBufferBack) {
+    AddBox({5, 0, 0});
+    EXPECT_FALSE(scene::RenderSceneToTexture(*scene, device));  // not enabled
+    scene->SetRenderToTexture(true);
+    scene->SetTextureSize(128);
+    std::shared_ptr<gfx::Surface> backBuffer;
+    device.GetRenderTarget(&backBuffer);
+    device.ClearCalls();
+    ASSERT_TRUE(scene::RenderSceneToTexture(*scene, device));
+    ASSERT_NE(scene->RenderTexture(), nullptr);
+    EXPECT_EQ(scene->RenderTexture()->Width(), 128u);
+    ASSERT_NE(scene->RenderDepthSurface(), nullptr);
+    const std::vector<DeviceCall> targets = device.CallsOf(CallKind::SetRenderTarget);
+    ASSERT_EQ(targets.size(), 2u);
+    EXPECT_EQ(targets[0].depth, scene->RenderDepthSurface().get());
+    EXPECT_EQ(targets[1].resource, backBuffer.get());
+    EXPECT_GE(IndexOf(MeshDraws(), {5, 0, 0}), 0);
+    // The targets are kept for the next render and released with the scene's
+    // device objects.
+    device.ClearCalls();
+    ASSERT_TRUE(scene::RenderSceneToTexture(*scene, device));
+    EXPECT_TRUE(device.CallsOf(CallKind::CreateTexture).empty());
+    scene->RestoreDeviceObjects(device);
+    scene->InvalidateDeviceObjects();
+    EXPECT_EQ(scene->RenderTexture(), nullptr);
+}
+
+TEST_F(ScenePassTest, ACameraWithTwoTargetsAlternatesBetweenThem) {
+    ASSERT_EQ(scene->AddCamera(), 1);
+    scene::Camera* camera = scene->CameraAt(1);
+    camera->SetRenderToTexture(true);
+    camera->SetTextureSize(64);
+    camera->SetTextureCount(2);
+    ASSERT_TRUE(scene::RenderCameraToTexture(*scene, 1, device));
+    const gfx::Texture* first = camera->Target(1).get();
+    EXPECT_EQ(camera->Target(0), nullptr);
+    ASSERT_TRUE(scene::RenderCameraToTexture(*scene, 1, device));
+    EXPECT_NE(camera->Target(0), nullptr);
+    EXPECT_EQ(camera->Target(1).get(), first);
+    EXPECT_EQ(scene->CurrentCameraIndex(), 0);
+    EXPECT_FALSE(scene::RenderCameraToTexture(*scene, 5, device));
 }
 
 // --- mirror and embedded scene -----------------------------------------------
