@@ -111,6 +111,22 @@ void EmbeddedScene::BuildPlaceholder() {
     }
 }
 
+void EmbeddedScene::DrawPlaceholder() {
+    gfx::Device* device = GetSceneRuntime().device;
+    MeshObject* mesh = m_owner != nullptr ? m_owner->Mesh() : nullptr;
+    const bool boxes =
+        (SharedEditorAids().Settings().displayFlags & DisplayFlag::kSelectionBox) != 0;
+    if (mesh == nullptr || device == nullptr || !InScenePass() || !boxes ||
+        platform::GetRuntime().playing) {
+        return;
+    }
+    device->SetRenderState(gfx::RenderState::FillMode, gfx::Fill::Wireframe);
+    mesh->SetDrawEnabled(true);
+    mesh->Render(*device, {.materials = false, .textures = false});
+    mesh->SetDrawEnabled(false);
+    device->SetRenderState(gfx::RenderState::FillMode, gfx::Fill::Solid);
+}
+
 void EmbeddedScene::RestoreDeviceParts() {
     if (m_built && m_owner != nullptr && m_owner->Mesh() != nullptr) {
         if (gfx::Device* device = GetSceneRuntime().device) {
@@ -161,6 +177,7 @@ int32_t EmbeddedScene::Render(int32_t /*a*/, int32_t /*b*/, int32_t /*c*/, int32
         BuildPlaceholder();
     }
     SceneRuntime& runtime = GetSceneRuntime();
+    DrawPlaceholder();
     if (!LinkValid()) {
         Link();
     }

@@ -67,6 +67,9 @@ public:
 
 private:
     void BuildPlaceholder();
+    // The 100 x 100 x 100 box "Settings", never drawn as a mesh: the editor
+    // shows it wireframe while selection boxes are on.
+    void DrawPlaceholder();
     bool LinkValid() const;
     void Link();
 

@@ -152,6 +152,7 @@ struct NodeDrawer {
         if (parentPass != nullptr) {
             if (ObjectExtension* extension = node.Extension()) {
                 extension->Render(parentRow, 0, 0, 0);
+                device.SetTransform(TransformState::World, node.WorldMatrix());
             }
             if (mesh != nullptr) {
                 mesh->RenderPass(*parentPass, parentRow, binding, t, context);

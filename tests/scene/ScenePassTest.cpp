@@ -739,6 +739,19 @@ TEST_F(EmbeddedSceneTest, LinksByNameAndDrawsTheSceneWhileDataSwitchesItOn) {
     EXPECT_LT(IndexOf(MeshDraws(), InnerBoxAt()), 0);
 }
 
+TEST_F(EmbeddedSceneTest, ItsPlaceholderShowsWireframeOnlyWhileSelectionBoxesAreOn) {
+    Frame();
+    EXPECT_EQ(CountState(RenderState::FillMode, static_cast<uint32_t>(gfx::Fill::Wireframe)), 1u);
+    const Vec3 at = owner->WorldMatrix().TranslationPart();
+    EXPECT_GE(IndexOf(MeshDraws(), at), 0);
+    EXPECT_FALSE(owner->Mesh()->DrawEnabled());
+
+    scene::SharedEditorAids().Settings().displayFlags = 0;
+    Frame();
+    EXPECT_EQ(CountState(RenderState::FillMode, static_cast<uint32_t>(gfx::Fill::Wireframe)), 0u);
+    EXPECT_LT(IndexOf(MeshDraws(), at), 0);
+}
+
 TEST_F(EmbeddedSceneTest, TheKeyChannelSetsTheNestedTimeInKeyedMode) {
     SwitchDrawing(0, 1);
     embedded->SetTimeMode(0);
