@@ -210,6 +210,9 @@ void EditorAids::DrawSelectionBox(Scene& scene, gfx::Device& device) {
 }
 
 void EditorAids::CameraTrack(Scene& scene, float t) {
+    if (scene.EventTrack().KeyCount() == 0) {
+        return;  // no camera track: the camera chosen stays current
+    }
     const int32_t frame = anim::KeyFrameAt(t, scene.KeysPerSecond());
     const uint8_t* key = scene.EventTrack().Find(frame);
     if (key == nullptr) {

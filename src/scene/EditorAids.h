@@ -1,7 +1,8 @@
 #pragma once
 // The editor's aids drawn with a scene: the reference grid with its axis
 // lines, the selection box, and the camera track that picks the current
-// camera. In the player the marker check clears every display flag and the
+// camera (a key naming a camera makes it current, a frame without a key
+// makes camera 0 current; a scene without any key keeps its camera). In the player the marker check clears every display flag and the
 // grid stays off, so nothing of it shows there.
 //
 // Reference grid, with N = count, step = size / N and half = size / 2: N

@@ -90,7 +90,9 @@ bool RenderCameraToTexture(Scene& scene, int32_t cameraSlot, gfx::Device& device
 // The frame is: clear to the background colour (depth 1), BeginScene,
 // SetUpFrame, DrawScene, EndScene. The clock is not advanced (its tick reads
 // an unchanged absolute time); callers move it with Clock().SetTime first.
-// Presenting or reading back the target is the caller's.
+// The view is that of the scene's current camera when the call starts (the
+// camera track, run by the editor aids during the pass, acts from the next
+// frame on). Presenting or reading back the target is the caller's.
 gfx::HResult RenderSceneFrame(gfx::Device& device, Scene& scene);
 
 }  // namespace scene

@@ -384,6 +384,12 @@ TEST_F(ScenePassTest, TheCameraTrackPicksTheCameraOfTheFrameElseCameraZero) {
     scene->Clock().SetTime(20.5f / 6.0f);
     Frame();
     EXPECT_EQ(scene->CurrentCameraIndex(), 1);
+
+    // Without any key the camera chosen stays current.
+    scene->EventTrack().Clear();
+    scene->Clock().SetTime(21.5f / 6.0f);
+    Frame();
+    EXPECT_EQ(scene->CurrentCameraIndex(), 1);
 }
 
 // --- editor aids ------------------------------------------------------------
