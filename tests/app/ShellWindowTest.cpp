@@ -13,6 +13,7 @@
 
 #include "app/MainApp.h"
 #include "app/qt/RenderWindow.h"
+#include "scene/Scene.h"
 #include "support/QtApp.h"
 #include "support/TempDir.h"
 
@@ -45,6 +46,9 @@ TEST(ShellWindow, EditorWindowDrawsFramesPacedByTheTick) {
     ASSERT_NE(mainApp.MainWindow(), nullptr);
     EXPECT_EQ(mainApp.Request().mode, app::RunMode::Editor);
     EXPECT_TRUE(mainApp.Shell().Ready());
+    // The frames draw the current scene, the first scene here.
+    ASSERT_NE(mainApp.Shell().FirstScene(), nullptr);
+    mainApp.Shell().FirstScene()->SetBackground({0.0f, 0.2f, 0.4f, 1.0f});
 
     QImage shot;
     QTimer::singleShot(2500, &application, [&] {
@@ -67,8 +71,9 @@ TEST(ShellWindow, EditorWindowDrawsFramesPacedByTheTick) {
     if (const char* out = std::getenv("QLX_WRITE_IMAGES")) {
         shot.save(QString(out) + "/shell-window.png");
     }
+    // The scene's background fills the view.
     int area = shot.width() * shot.height();
-    EXPECT_GT(CountColour(shot, qRgb(0x00, 0x20, 0x4a), 3), area * 8 / 10);
+    EXPECT_GT(CountColour(shot, qRgb(0x00, 0x33, 0x66), 3), area * 8 / 10);
     EXPECT_GT(CountColour(shot, qRgb(0xff, 0xff, 0x00), 40), 100);  // the yellow text
     mainApp.ExitInstance();
 }
