@@ -8,6 +8,7 @@
 #include "scene/EditorAids.h"
 #include "scene/Gizmos.h"
 #include "scene/PlaneMirror.h"
+#include "scene/Project.h"
 #include "scene/Scene.h"
 #include "scene/ScenePass.h"
 #include "scene/SceneRuntime.h"
@@ -48,16 +49,10 @@ ShellApp::ShellApp() {
     scene::RegisterPassKinds();
 }
 
-ShellApp::~ShellApp() {
-    scene::SceneRuntime& runtime = scene::GetSceneRuntime();
-    if (m_firstScene != nullptr) {
-        if (runtime.currentScene == m_firstScene.get()) {
-            runtime.currentScene = nullptr;
-        }
-        if (runtime.projectScenes[0] == m_firstScene.get()) {
-            runtime.projectScenes[0] = nullptr;
-        }
-    }
+ShellApp::~ShellApp() = default;
+
+scene::Scene* ShellApp::FirstScene() {
+    return m_project != nullptr ? m_project->SceneAt(0) : nullptr;
 }
 
 bool ShellApp::AcceptDevice(const DeviceInfo&, VertexProcessing behaviour, gfx::Format) {
@@ -90,13 +85,15 @@ HResult ShellApp::CreateDeviceResources() {
         aids.ReadPreferences();
         ReadSearchFolders();
     }
-    if (runtime.currentScene == nullptr) {
-        m_firstScene = std::make_unique<scene::Scene>();
-        runtime.currentScene = m_firstScene.get();
-        runtime.projectScenes[0] = m_firstScene.get();
+    if (runtime.project == nullptr) {
+        // The first scene: the project's scene 0, made current.
+        m_project = std::make_unique<scene::Project>();
+        runtime.project = m_project.get();
     }
-    device->Clear(0, nullptr, gfx::ClearFlags::kTarget | gfx::ClearFlags::kZBuffer,
-                  scene::BackgroundColour(*runtime.currentScene), 1.0f, 0);
+    if (runtime.currentScene != nullptr) {
+        device->Clear(0, nullptr, gfx::ClearFlags::kTarget | gfx::ClearFlags::kZBuffer,
+                      scene::BackgroundColour(*runtime.currentScene), 1.0f, 0);
+    }
     return gfx::kOk;
 }
 
@@ -157,9 +154,12 @@ HResult ShellApp::LoseDeviceResources() {
     if (runtime.currentScene != nullptr) {
         runtime.currentScene->InvalidateDeviceObjects();
     }
-    for (scene::Scene* scene : runtime.projectScenes) {
-        if (scene != nullptr && scene->HasDeviceObjects()) {
-            scene->InvalidateDeviceObjects();
+    if (runtime.project != nullptr) {
+        for (int32_t slot = 0; slot < scene::kProjectSlots; ++slot) {
+            scene::Scene* scene = runtime.project->SceneAt(slot);
+            if (scene != nullptr && scene->HasDeviceObjects()) {
+                scene->InvalidateDeviceObjects();
+            }
         }
     }
     return gfx::kOk;
@@ -183,9 +183,7 @@ HResult ShellApp::DeleteDeviceResources() {
 
 HResult ShellApp::FinalRelease() {
     m_font.reset();
-    if (m_firstScene != nullptr) {
-        m_firstScene->Clear();
-    }
+    m_project.reset();
     return gfx::kOk;
 }
 

@@ -9,8 +9,9 @@
 #include "app/RenderApp.h"
 
 namespace scene {
+class Project;
 class Scene;
-}
+}  // namespace scene
 
 namespace app {
 
@@ -21,9 +22,11 @@ public:
 
     bool showStats = true;
 
-    // The first scene, made when the device is: the current scene and the
-    // project's scene 0 until a project replaces them. Null before.
-    scene::Scene* FirstScene() { return m_firstScene.get(); }
+    // The project made with the first device when the runtime had none (its
+    // scene 0 is the current scene then); null before.
+    scene::Project* OwnProject() { return m_project.get(); }
+    // Scene 0 of that project, or null.
+    scene::Scene* FirstScene();
 
 protected:
     bool AcceptDevice(const DeviceInfo& device, VertexProcessing behaviour,
@@ -38,7 +41,7 @@ protected:
 
 private:
     std::unique_ptr<gfx::TextureFont> m_font;
-    std::unique_ptr<scene::Scene> m_firstScene;
+    std::unique_ptr<scene::Project> m_project;
 };
 
 }  // namespace app

@@ -9,6 +9,7 @@
 #include "platform/Runtime.h"
 #include "scene/EditorAids.h"
 #include "scene/ObjectKinds.h"
+#include "scene/Project.h"
 #include "scene/Scene.h"
 #include "scene/ScenePass.h"
 #include "scene/SceneRuntime.h"
@@ -56,6 +57,12 @@ void LoadChannel(const store::KeyedChunkStore& in, int32_t key, anim::AnimChanne
     if (!blob.empty() && image.Load(blob)) {
         channel.Load(image);
     }
+}
+
+// A scene of the project's slots, or null (also without a project).
+Scene* ProjectScene(int32_t slot) {
+    const Project* project = GetSceneRuntime().project;
+    return project != nullptr ? project->SceneAt(slot) : nullptr;
 }
 
 }  // namespace
@@ -139,9 +146,9 @@ bool EmbeddedScene::LinkValid() const {
     if (m_linked == nullptr) {
         return false;
     }
-    for (Scene* scene : GetSceneRuntime().projectScenes) {
-        if (scene == m_linked) {
-            return scene->Name() == m_name;
+    for (int32_t slot = 0; slot < kProjectSlots; ++slot) {
+        if (ProjectScene(slot) == m_linked) {
+            return m_linked->Name() == m_name;
         }
     }
     return false;
@@ -150,7 +157,8 @@ bool EmbeddedScene::LinkValid() const {
 void EmbeddedScene::Link() {
     m_linked = nullptr;
     const Scene* current = GetSceneRuntime().currentScene;
-    for (Scene* scene : GetSceneRuntime().projectScenes) {
+    for (int32_t slot = 0; slot < kProjectSlots; ++slot) {
+        Scene* scene = ProjectScene(slot);
         if (scene == nullptr || scene->Name() != m_name ||
             (current != nullptr && scene->Name() == current->Name())) {
             continue;

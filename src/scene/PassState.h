@@ -3,7 +3,6 @@
 // other parts join a frame. Both live in the SceneRuntime, so that a reset of
 // the runtime also empties them.
 
-#include <array>
 #include <cstdint>
 #include <functional>
 
@@ -58,9 +57,5 @@ struct PassValues {
     // Millisecond clock reading of the player's first frame (-1: none yet).
     int64_t firstFrameMs = -1;
 };
-
-// The project's scene list, as the embedded scene kind searches it.
-inline constexpr int32_t kProjectScenes = 50;
-using ProjectSceneList = std::array<Scene*, kProjectScenes>;
 
 }  // namespace scene

@@ -98,11 +98,6 @@ Scene::~Scene() {
     if (GetSceneRuntime().currentScene == this) {
         GetSceneRuntime().currentScene = nullptr;
     }
-    for (Scene*& entry : GetSceneRuntime().projectScenes) {
-        if (entry == this) {
-            entry = nullptr;
-        }
-    }
     InvalidateDeviceObjects();
     Clear();
 }

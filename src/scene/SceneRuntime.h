@@ -43,8 +43,6 @@ struct SceneRuntime {
     // Whether Caps Lock is held (the selection box then frames the node
     // under the cursor instead of the whole object).
     bool capsLock = false;
-    // The scenes of the project (null: empty entry). Not owned.
-    ProjectSceneList projectScenes{};
     PassHooks hooks;
     PassValues pass;
 

@@ -22,6 +22,7 @@
 #include "scene/Gizmos.h"
 #include "scene/ObjectKinds.h"
 #include "scene/PlaneMirror.h"
+#include "scene/Project.h"
 #include "scene/Scene.h"
 #include "scene/ScenePass.h"
 #include "scene/TransparentList.h"
@@ -51,7 +52,6 @@ protected:
         boxPath = WriteBoxFile("box.x", 1, 1, 1);
         scene = std::make_unique<scene::Scene>();
         scene::GetSceneRuntime().currentScene = scene.get();
-        scene::GetSceneRuntime().projectScenes[0] = scene.get();
         scene::SharedGizmos().RestoreDeviceObjects(device);
     }
     void TearDown() override {
@@ -696,13 +696,42 @@ class EmbeddedSceneTest : public ScenePassTest {
 protected:
     void SetUp() override {
         ScenePassTest::SetUp();
-        inner = std::make_unique<scene::Scene>();
-        inner->SetName("Inner");
-        scene::GetSceneRuntime().currentScene = inner.get();
-        ASSERT_GE(inner->AddObjectFromFile(boxPath), 0);
-        inner->Object(0)->Block().Assign({7, 7, 7}, {0, 0, 1}, {0, 1, 0});
+        // The project's scenes are built in code: "inner.X2" holds a box at
+        // (7, 7, 7), "third.X2" embeds "Inner".
+        project = std::make_unique<scene::Project>();
+        scene::GetSceneRuntime().project = project.get();
+        scene::SceneFileFunctions files;
+        files.load = [this](scene::Scene& loaded, const std::string& path) {
+            if (path.ends_with("inner.X2")) {
+                loaded.SetName("Inner");
+                const int32_t box = loaded.AddObjectFromFile(boxPath);
+                if (box < 0) {
+                    return -2;
+                }
+                loaded.Object(box)->Block().Assign({7, 7, 7}, {0, 0, 1}, {0, 1, 0});
+                return 0;
+            }
+            loaded.SetName("Third");
+            scene::GetSceneRuntime().currentScene = &loaded;
+            const int32_t slot = loaded.AddObjectOfKind(scene::KindCode::kEmbeddedScene);
+            if (slot < 0) {
+                return -2;
+            }
+            auto* back = static_cast<scene::EmbeddedScene*>(loaded.Object(slot)->Extension());
+            back->SetSceneName("Inner");
+            const int32_t on = 1;
+            back->DataChannel().SetKey(0, &on);
+            return 0;
+        };
+        files.save = [](scene::Scene&, const std::string&) { return false; };
+        project->SetSceneFileFunctions(files);
+        for (const char* name : {"inner.X2", "third.X2"}) {
+            ASSERT_TRUE(platform::WriteWholeFile(dir / name, std::vector<uint8_t>{0}));
+        }
+        const int32_t innerSlot = project->OpenSceneIntoProject(dir / "inner.X2", -1);
+        ASSERT_GE(innerSlot, 0);
+        inner = project->SceneAt(innerSlot);
         scene::GetSceneRuntime().currentScene = scene.get();
-        scene::GetSceneRuntime().projectScenes[1] = inner.get();
         const int32_t slot = scene->AddObjectOfKind(scene::KindCode::kEmbeddedScene);
         ASSERT_GE(slot, 0);
         owner = scene->Object(slot);
@@ -711,7 +740,7 @@ protected:
     }
     void TearDown() override {
         scene->Clear();
-        inner.reset();
+        project.reset();
         ScenePassTest::TearDown();
     }
     // Where the inner box lands: the embedded scene is placed by its owner.
@@ -722,14 +751,15 @@ protected:
         embedded->DataChannel().SetKey(frame, payload);
     }
 
-    std::unique_ptr<scene::Scene> inner;
+    std::unique_ptr<scene::Project> project;
+    scene::Scene* inner = nullptr;  // owned by the project
     scene::SceneObject* owner = nullptr;
     scene::EmbeddedScene* embedded = nullptr;
 };
 
 TEST_F(EmbeddedSceneTest, LinksByNameAndDrawsTheSceneWhileDataSwitchesItOn) {
     Frame();
-    EXPECT_EQ(embedded->Linked(), inner.get());
+    EXPECT_EQ(embedded->Linked(), inner);
     EXPECT_EQ(owner->Name(), "Scene: Inner");
     EXPECT_FALSE(VecNear(InnerBoxAt(), {7, 7, 7}));
     EXPECT_LT(IndexOf(MeshDraws(), InnerBoxAt()), 0);  // no "Data" key yet
@@ -769,19 +799,33 @@ TEST_F(EmbeddedSceneTest, TheKeyChannelSetsTheNestedTimeInKeyedMode) {
 }
 
 TEST_F(EmbeddedSceneTest, ScenesEmbeddingEachOtherStopAfterOneRound) {
+    // Outer -> Inner; Inner is embedded again by Third, which Outer also
+    // shows: Third's Inner is refused while Inner is being drawn.
     SwitchDrawing(0, 1);
-    scene->SetName("Outer");
-    scene::GetSceneRuntime().currentScene = inner.get();
-    const int32_t slot = inner->AddObjectOfKind(scene::KindCode::kEmbeddedScene);
-    ASSERT_GE(slot, 0);
-    auto* back = static_cast<scene::EmbeddedScene*>(inner->Object(slot)->Extension());
-    back->SetSceneName("Outer");
-    uint8_t on[4] = {1, 0, 0, 0};
-    back->DataChannel().SetKey(0, on);
+    const int32_t thirdSlot = project->OpenSceneIntoProject(dir / "third.X2", -1);
+    ASSERT_GE(thirdSlot, 0);
     scene::GetSceneRuntime().currentScene = scene.get();
+    const int32_t slot = scene->AddObjectOfKind(scene::KindCode::kEmbeddedScene);
+    ASSERT_GE(slot, 0);
+    auto* third = static_cast<scene::EmbeddedScene*>(scene->Object(slot)->Extension());
+    third->SetSceneName("Third");
+    const int32_t on = 1;
+    third->DataChannel().SetKey(0, &on);
     Frame();
-    // Outer -> Inner -> Outer (its embedded object is busy) and back.
-    EXPECT_GE(IndexOf(MeshDraws(), InnerBoxAt()), 0);
+    EXPECT_EQ(third->Linked(), project->SceneAt(thirdSlot));
+    const std::vector<Vec3> draws = MeshDraws();
+    EXPECT_GE(IndexOf(draws, InnerBoxAt()), 0);
+    EXPECT_EQ(scene::GetSceneRuntime().currentScene, scene.get());
+}
+
+TEST_F(EmbeddedSceneTest, ALinkToASceneThatLeftTheProjectIsDropped) {
+    SwitchDrawing(0, 1);
+    Frame();
+    ASSERT_EQ(embedded->Linked(), inner);
+    inner->SetName("Renamed");
+    Frame();
+    EXPECT_EQ(embedded->Linked(), nullptr);
+    EXPECT_LT(IndexOf(MeshDraws(), InnerBoxAt()), 0);
 }
 
 TEST_F(EmbeddedSceneTest, ItsStateSurvivesSaveAndLoad) {
