@@ -6,7 +6,8 @@ uint8_t PackChannel(float channel) {
     if (channel >= 1.0f) {
         return 255;
     }
-    if (channel <= 0.0f) {
+    // Also NaN: converting it to an integer would be undefined.
+    if (!(channel > 0.0f)) {
         return 0;
     }
     return static_cast<uint8_t>(channel * 255.0f + 0.5f);

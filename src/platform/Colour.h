@@ -14,7 +14,7 @@ struct ColourF {
     bool operator==(const ColourF&) const = default;
 };
 
-// 255 for a channel of at least 1, 0 for at most 0, else truncate(c * 255 + 0.5).
+// 255 for a channel of at least 1, 0 for at most 0 or NaN, else truncate(c * 255 + 0.5).
 uint8_t PackChannel(float channel);
 uint32_t PackColour(float r, float g, float b, float a);
 inline uint32_t PackColour(const ColourF& c) {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 namespace {
 
 struct PackCase {
@@ -11,8 +13,18 @@ struct PackCase {
 
 TEST(Colour, PacksChannelsWithClampAndRounding) {
     const PackCase cases[] = {
-        {-0.5f, 0}, {0.0f, 0},   {1.0f / 255.0f, 1}, {0.5f, 128},
-        {0.998f, 254}, {1.0f, 255}, {7.0f, 255},     {0.2f / 255.0f, 0},
+        {-0.5f, 0},
+        {0.0f, 0},
+        {1.0f / 255.0f, 1},
+        {0.5f, 128},
+        {0.998f, 254},
+        {1.0f, 255},
+        {7.0f, 255},
+        {0.2f / 255.0f, 0},
+        {std::numeric_limits<float>::quiet_NaN(), 0},
+        {-std::numeric_limits<float>::quiet_NaN(), 0},
+        {std::numeric_limits<float>::infinity(), 255},
+        {-std::numeric_limits<float>::infinity(), 0},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(platform::PackChannel(c.channel), c.expected) << "channel " << c.channel;

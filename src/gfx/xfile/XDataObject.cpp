@@ -49,8 +49,8 @@ void XDataObject::SetTemplate(std::shared_ptr<const XTemplate> templ) {
 }
 
 void XDataObject::AddString(XPrimitive type, std::string_view value) {
-    m_types.push_back(type);
-    m_numbers.push_back(static_cast<double>(m_strings.size()));
+    *m_types.Append(1) = type;
+    *m_numbers.Append(1) = static_cast<double>(m_strings.size());
     m_strings.emplace_back(value);
 }
 

@@ -5,6 +5,7 @@
 // objects elsewhere in the file, resolved after the whole file is read.
 
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <optional>
 #include <span>
@@ -51,6 +52,62 @@ struct XMemberValues {
 
 class XValueCursor;
 
+// A growable array of trivially copyable values whose new elements are left
+// uninitialised, so a reader can append a run and write it in place.
+template <class T>
+class XValueBuffer {
+public:
+    XValueBuffer() = default;
+    XValueBuffer(const XValueBuffer&) = delete;
+    XValueBuffer& operator=(const XValueBuffer&) = delete;
+
+    size_t Size() const { return m_size; }
+    const T* Data() const { return m_data.get(); }
+    T* Data() { return m_data.get(); }
+    const T& operator[](size_t index) const { return m_data[index]; }
+    T& operator[](size_t index) { return m_data[index]; }
+    // Appends count elements and returns the first; their values are unset.
+    T* Append(size_t count) {
+        if (count > m_capacity - m_size) {
+            Grow(count);
+        }
+        T* at = m_data.get() + m_size;
+        m_size += count;
+        return at;
+    }
+    void Truncate(size_t size) {
+        if (size < m_size) {
+            m_size = size;
+        }
+    }
+    void Reserve(size_t capacity) {
+        if (capacity > m_capacity) {
+            Reallocate(capacity);
+        }
+    }
+
+private:
+    void Grow(size_t count) {
+        size_t capacity = m_capacity < 16 ? 16 : m_capacity * 2;
+        if (capacity - m_size < count) {
+            capacity = m_size + count;
+        }
+        Reallocate(capacity);
+    }
+    void Reallocate(size_t capacity) {
+        std::unique_ptr<T[]> data(new T[capacity]);
+        if (m_size > 0) {
+            std::memcpy(data.get(), m_data.get(), m_size * sizeof(T));
+        }
+        m_data = std::move(data);
+        m_capacity = capacity;
+    }
+
+    std::unique_ptr<T[]> m_data;
+    size_t m_size = 0;
+    size_t m_capacity = 0;
+};
+
 class XDataObject {
 public:
     XDataObject() = default;
@@ -73,13 +130,13 @@ public:
     bool Is(std::string_view templateName) const { return m_templateName == templateName; }
 
     // Every value in member order, structures and arrays flattened.
-    size_t ValueCount() const { return m_types.size(); }
+    size_t ValueCount() const { return m_types.Size(); }
     XPrimitive ValueType(size_t index) const { return m_types[index]; }
     // A number value (0 for strings); integers are exact.
     double Number(size_t index) const { return m_numbers[index]; }
     // count numbers from index first (strings appear as their index).
     std::span<const double> Numbers(size_t first, size_t count) const {
-        return std::span<const double>(m_numbers).subspan(first, count);
+        return std::span<const double>(m_numbers.Data(), m_numbers.Size()).subspan(first, count);
     }
     // A string value ("" for numbers).
     std::string_view String(size_t index) const;
@@ -98,8 +155,8 @@ public:
     void SetId(std::optional<XGuid> id) { m_id = id; }
     void SetPosition(const XPosition& position) { m_position = position; }
     void AddNumber(XPrimitive type, double value) {
-        m_types.push_back(type);
-        m_numbers.push_back(value);
+        *m_types.Append(1) = type;
+        *m_numbers.Append(1) = value;
     }
     void AddString(XPrimitive type, std::string_view value);
     void AddMember(std::string name, size_t first, size_t count) {
@@ -107,21 +164,23 @@ public:
     }
     // Appends count numbers of one type and returns where to write them.
     double* AppendNumbers(XPrimitive type, size_t count) {
-        m_types.insert(m_types.end(), count, type);
-        m_numbers.resize(m_numbers.size() + count);
-        return m_numbers.data() + m_numbers.size() - count;
+        XPrimitive* types = m_types.Append(count);
+        if (count == 1) {
+            *types = type;
+        } else {
+            std::memset(types, static_cast<int>(type), count);
+        }
+        return m_numbers.Append(count);
     }
     void SetValueType(size_t index, XPrimitive type) { m_types[index] = type; }
     // Drops the values from index count on.
     void TruncateValues(size_t count) {
-        if (count < m_types.size()) {
-            m_types.resize(count);
-            m_numbers.resize(count);
-        }
+        m_types.Truncate(count);
+        m_numbers.Truncate(count);
     }
     void Reserve(size_t values) {
-        m_types.reserve(values);
-        m_numbers.reserve(values);
+        m_types.Reserve(values);
+        m_numbers.Reserve(values);
     }
     XDataObject& AddChild(std::unique_ptr<XDataObject> child);
     void AddReference(std::string name, std::optional<XGuid> guid, const XPosition& position);
@@ -133,8 +192,8 @@ private:
     std::optional<XGuid> m_id;
     std::shared_ptr<const XTemplate> m_template;
     XPosition m_position;
-    std::vector<XPrimitive> m_types;
-    std::vector<double> m_numbers;  // a string value holds its index into m_strings
+    XValueBuffer<XPrimitive> m_types;
+    XValueBuffer<double> m_numbers;  // a string value holds its index into m_strings
     std::vector<std::string> m_strings;
     std::vector<XMemberValues> m_members;
     std::vector<XChild> m_children;

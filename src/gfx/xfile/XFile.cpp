@@ -1,6 +1,7 @@
 #include "gfx/xfile/XFile.h"
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <unordered_map>
 
@@ -174,7 +175,7 @@ private:
             m_document.MutableTemplates().Add(templ);
         }
         // A new template may change the layout of any cached one.
-        m_patterns.clear();
+        m_layouts.clear();
         return true;
     }
 
@@ -291,7 +292,7 @@ private:
                 scanner.m_hasPeek = true;
             }
             scanner.ScanTemplates();
-            m_patterns.clear();
+            m_layouts.clear();
             templ = m_document.Templates().FindShared(name);
         }
         return templ;
@@ -418,90 +419,271 @@ private:
         return true;
     }
 
-    // The primitive types, in order, of one element of a template whose size is
-    // fixed (only numbers, arrays of constant size, nested alike); empty for
-    // any other template. Cached per template.
-    const std::vector<XPrimitive>& FixedPattern(const XTemplate& templ) {
-        auto found = m_patterns.find(&templ);
-        if (found != m_patterns.end()) {
+    // Whether a bulk-read integer must be checked against its type: 32-bit
+    // list values read into a 32-bit member always fit.
+    static bool NeedsIntegerCheck(XPrimitive type) {
+        return IsIntegerPrimitive(type) &&
+               !(Tokenizer::kNumbersAreDwords &&
+                 (type == XPrimitive::Dword || type == XPrimitive::Sdword));
+    }
+
+    // One element of a template without strings, flattened into runs of
+    // values of one primitive type. A run's length is a constant, or the value
+    // of an earlier single-integer run of the same element (an array sized by
+    // a member). Empty for templates that cannot be read this way.
+    struct LayoutRun {
+        XPrimitive type = XPrimitive::None;
+        uint32_t size = 0;
+        int sizeRun = -1;          // >= 0: the run whose value is the length
+        bool isSizeOf = false;     // some later run takes its length from this one
+        bool checkValues = false;  // NeedsIntegerCheck(type)
+    };
+    struct Layout {
+        std::vector<LayoutRun> runs;
+        // Every run has a constant length (then all element values are one block).
+        bool fixed = true;
+        // The one type of every value when all runs share it, else None.
+        XPrimitive commonType = XPrimitive::None;
+        size_t fixedValues = 0;  // values per element when fixed
+        // Structure elements per element (itself and nested ones), as the
+        // element-by-element reading would count them against the budget.
+        size_t structures = 0;
+    };
+
+    const Layout& ElementLayout(const XTemplate& templ) {
+        auto found = m_layouts.find(&templ);
+        if (found != m_layouts.end()) {
             return found->second;
         }
-        std::vector<XPrimitive> pattern;
-        if (!AppendPattern(templ, pattern, 0)) {
-            pattern.clear();
+        Layout layout;
+        if (!AppendLayout(templ, layout, 1)) {
+            layout = Layout();
+        } else {
+            MergeRuns(layout);
         }
-        return m_patterns.emplace(&templ, std::move(pattern)).first->second;
+        return m_layouts.emplace(&templ, std::move(layout)).first->second;
     }
-    bool AppendPattern(const XTemplate& templ, std::vector<XPrimitive>& pattern, int depth) {
+    // depth is the nesting depth an element of templ has when read member by
+    // member (ParseMembers' depth).
+    bool AppendLayout(const XTemplate& templ, Layout& layout, int depth) {
         constexpr size_t kLongest = 4096;
         if (depth > kMaxTemplateDepth || templ.members.empty()) {
             return false;
         }
-        for (const XTemplateMember& member : templ.members) {
+        ++layout.structures;
+        // The run holding each single integer member's value.
+        std::vector<int> memberRun(templ.members.size(), -1);
+        for (size_t i = 0; i < templ.members.size(); ++i) {
+            const XTemplateMember& member = templ.members[i];
+            if (IsStringPrimitive(member.primitive)) {
+                return false;
+            }
             uint64_t count = 1;
+            int sizeRun = -1;
             for (const auto& dimension : member.dimensions) {
                 if (dimension.memberIndex >= 0) {
-                    return false;
-                }
-                count *= dimension.size;
-                if (count > kLongest) {
-                    return false;
-                }
-            }
-            for (uint64_t k = 0; k < count; ++k) {
-                if (member.primitive == XPrimitive::None) {
-                    const XTemplate* type = m_document.Templates().Find(member.typeName);
-                    if (type == nullptr || !AppendPattern(*type, pattern, depth + 1)) {
+                    // Only a single dimension taken from a member that has a run.
+                    int run = memberRun[static_cast<size_t>(dimension.memberIndex)];
+                    if (member.dimensions.size() != 1 || run < 0 ||
+                        member.primitive == XPrimitive::None) {
                         return false;
                     }
-                } else if (IsStringPrimitive(member.primitive)) {
-                    return false;
+                    sizeRun = run;
                 } else {
-                    pattern.push_back(member.primitive);
+                    count *= dimension.size;
+                    if (count > kLongest) {
+                        return false;
+                    }
                 }
-                if (pattern.size() > kLongest) {
+            }
+            if (member.primitive == XPrimitive::None) {
+                const XTemplate* type = m_document.Templates().Find(member.typeName);
+                if (type == nullptr) {
                     return false;
                 }
+                for (uint64_t k = 0; k < count; ++k) {
+                    if (!AppendLayout(*type, layout, depth + 1)) {
+                        return false;
+                    }
+                }
+            } else {
+                LayoutRun run;
+                run.type = member.primitive;
+                run.size = static_cast<uint32_t>(count);
+                run.sizeRun = sizeRun;
+                run.checkValues = NeedsIntegerCheck(member.primitive);
+                if (sizeRun >= 0) {
+                    layout.runs[static_cast<size_t>(sizeRun)].isSizeOf = true;
+                    layout.fixed = false;
+                } else if (!member.IsArray()) {
+                    memberRun[i] = static_cast<int>(layout.runs.size());
+                }
+                layout.runs.push_back(run);
+            }
+            if (layout.runs.size() > kLongest) {
+                return false;
             }
         }
         return true;
     }
+    // Joins neighbouring constant runs of one type that no length refers to.
+    static void MergeRuns(Layout& layout) {
+        std::vector<LayoutRun> merged;
+        std::vector<int> newIndex(layout.runs.size(), -1);
+        for (size_t i = 0; i < layout.runs.size(); ++i) {
+            LayoutRun run = layout.runs[i];
+            if (run.sizeRun >= 0) {
+                run.sizeRun = newIndex[static_cast<size_t>(run.sizeRun)];
+            }
+            if (!merged.empty() && run.sizeRun < 0 && !run.isSizeOf && merged.back().sizeRun < 0 &&
+                !merged.back().isSizeOf && merged.back().type == run.type) {
+                merged.back().size += run.size;
+            } else {
+                merged.push_back(run);
+            }
+            newIndex[i] = static_cast<int>(merged.size()) - 1;
+        }
+        layout.runs = std::move(merged);
+        layout.commonType = layout.runs.empty() ? XPrimitive::None : layout.runs[0].type;
+        layout.fixedValues = 0;
+        for (const LayoutRun& run : layout.runs) {
+            if (run.type != layout.commonType) {
+                layout.commonType = XPrimitive::None;
+            }
+            layout.fixedValues += run.size;
+        }
+    }
 
-    // Reads count elements of a fixed-size template in one run of numbers.
-    // Returns how many elements it read: all of them, or none when the input
-    // holds anything unexpected (the caller then reads element by element and
-    // reports the fault where it stands).
-    uint64_t ReadFixedElements(const XTemplate& type, uint64_t count, XDataObject& object) {
+    // Reads up to count elements of a template without strings straight as
+    // runs of numbers. Returns how many elements it read; it stops before the
+    // first element that holds anything unexpected, which the caller then
+    // reads member by member to report the fault where it stands.
+    uint64_t ReadElements(const XTemplate& type, uint64_t count, XDataObject& object) {
         if (m_hasPeek || count == 0) {
             return 0;
         }
-        const std::vector<XPrimitive>& pattern = FixedPattern(type);
-        if (pattern.empty() || count > m_structBudget) {
+        const Layout& layout = ElementLayout(type);
+        if (layout.runs.empty()) {
             return 0;
         }
-        uint64_t total = count * pattern.size();
+        if (layout.fixed) {
+            return ReadFixedElements(layout, count, object);
+        }
+        // Lengths of the runs other runs refer to.
+        constexpr size_t kInline = 32;
+        double inlineSizes[kInline];
+        std::vector<double> heapSizes;
+        double* sizes = inlineSizes;
+        if (layout.runs.size() > kInline) {
+            heapSizes.resize(layout.runs.size());
+            sizes = heapSizes.data();
+        }
+        uint64_t done = 0;
+        for (; done < count; ++done) {
+            if (m_structBudget < layout.structures) {
+                break;
+            }
+            Tokenizer saved = m_tokens;
+            size_t first = object.ValueCount();
+            bool ok = true;
+            for (size_t r = 0; ok && r < layout.runs.size(); ++r) {
+                const LayoutRun& run = layout.runs[r];
+                size_t n = run.size;
+                if (run.sizeRun >= 0) {
+                    double size = sizes[run.sizeRun];
+                    if (!(size >= 0.0 && size <= static_cast<double>(m_tokens.RemainingBytes()) &&
+                          size == static_cast<double>(static_cast<size_t>(size)))) {
+                        ok = false;
+                        break;
+                    }
+                    n = static_cast<size_t>(size);
+                }
+                if (n == 0) {
+                    continue;
+                }
+                double* out = object.AppendNumbers(run.type, n);
+                if (m_tokens.ReadNumbers(out, n) != n) {
+                    ok = false;
+                    break;
+                }
+                if (run.checkValues) {
+                    for (size_t k = 0; k < n; ++k) {
+                        if (!FitsInteger(run.type, out[k])) {
+                            ok = false;
+                            break;
+                        }
+                    }
+                }
+                if (run.isSizeOf) {
+                    sizes[r] = out[0];
+                }
+            }
+            if (!ok) {
+                m_tokens = saved;
+                object.TruncateValues(first);
+                break;
+            }
+            m_structBudget -= layout.structures;
+        }
+        return done;
+    }
+
+    // All count elements of a constant-size layout in one run of numbers, or
+    // none.
+    uint64_t ReadFixedElements(const Layout& layout, uint64_t count, XDataObject& object) {
+        if (count > m_structBudget / layout.structures) {
+            return 0;
+        }
+        uint64_t total = count * layout.fixedValues;
         if (total > m_tokens.RemainingBytes() + 1) {
             return 0;
         }
         size_t first = object.ValueCount();
         Tokenizer saved = m_tokens;
-        double* out = object.AppendNumbers(XPrimitive::Float, static_cast<size_t>(total));
+        XPrimitive bulkType =
+            layout.commonType != XPrimitive::None ? layout.commonType : XPrimitive::Float;
+        double* out = object.AppendNumbers(bulkType, static_cast<size_t>(total));
         bool ok = m_tokens.ReadNumbers(out, static_cast<size_t>(total)) == total;
-        size_t p = 0;
-        for (size_t i = 0; ok && i < total; ++i) {
-            if (pattern[p] != XPrimitive::Float) {
-                object.SetValueType(first + i, pattern[p]);
-                ok = !IsIntegerPrimitive(pattern[p]) || FitsInteger(pattern[p], out[i]);
+        if (ok && layout.commonType == XPrimitive::None) {
+            size_t i = 0;
+            for (uint64_t element = 0; element < count; ++element) {
+                for (const LayoutRun& run : layout.runs) {
+                    for (uint32_t k = 0; k < run.size; ++k, ++i) {
+                        object.SetValueType(first + i, run.type);
+                    }
+                }
             }
-            p = p + 1 == pattern.size() ? 0 : p + 1;
+        }
+        if (ok && !CheckFixedValues(layout, out, count)) {
+            ok = false;
         }
         if (!ok) {
             m_tokens = saved;
             object.TruncateValues(first);
             return 0;
         }
-        m_structBudget -= static_cast<size_t>(count);
+        m_structBudget -= static_cast<size_t>(count) * layout.structures;
         return count;
+    }
+    static bool CheckFixedValues(const Layout& layout, const double* values, uint64_t count) {
+        bool any = false;
+        for (const LayoutRun& run : layout.runs) {
+            any = any || run.checkValues;
+        }
+        if (!any) {
+            return true;
+        }
+        size_t i = 0;
+        for (uint64_t element = 0; element < count; ++element) {
+            for (const LayoutRun& run : layout.runs) {
+                for (uint32_t k = 0; k < run.size; ++k, ++i) {
+                    if (run.checkValues && !FitsInteger(run.type, values[i])) {
+                        return false;
+                    }
+                }
+            }
+        }
+        return true;
     }
 
     // Reads the members of templ into object; depth > 0 for nested structures.
@@ -534,6 +716,21 @@ private:
                     return Fail(Peek(), "negative array size " + std::to_string(size) + " for " +
                                             MemberLabel(templ, member));
                 }
+                if (std::isnan(size)) {
+                    return Fail(Peek(), "array size nan for " + MemberLabel(templ, member) +
+                                            " is not a count");
+                }
+                if (count == 0) {
+                    continue;
+                }
+                // A size from a float that no integer type holds: too large in any case.
+                if (size > static_cast<double>(m_tokens.RemainingBytes()) + 1.0) {
+                    char elements[64];
+                    std::snprintf(elements, sizeof(elements), "%.0f",
+                                  static_cast<double>(count) * size);
+                    return Fail(Peek(), "array " + MemberLabel(templ, member) + " of " + elements +
+                                            " elements is larger than the rest of the file");
+                }
                 count *= static_cast<uint64_t>(size);
                 // Every value takes at least one byte, so a larger count is a lie.
                 if (count > m_tokens.RemainingBytes() + 1) {
@@ -554,7 +751,7 @@ private:
                     return Fail(Peek(),
                                 "template " + templ.name + " uses unknown type " + member.typeName);
                 }
-                uint64_t done = ReadFixedElements(*type, count, object);
+                uint64_t done = ReadElements(*type, count, object);
                 for (uint64_t k = done; k < count; ++k) {
                     if (!ParseMembers(*type, object, depth + 1)) {
                         return false;
@@ -680,7 +877,7 @@ private:
     bool m_scannedAhead = false;
     size_t m_structBudget;
     std::string m_error;
-    std::unordered_map<const XTemplate*, std::vector<XPrimitive>> m_patterns;
+    std::unordered_map<const XTemplate*, Layout> m_layouts;
 };
 
 bool ParseHeader(std::span<const uint8_t> data, XHeader& header, std::string& error,

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <span>
 
 #include "gfx/mesh/Fvf.h"
@@ -90,17 +91,16 @@ bool ReadFaces(const XDataObject& object, const char* countMember, const char* m
     return true;
 }
 
-// n vectors of `components` floats from a member.
+// n vectors of `components` numbers from a member, as a view into the object.
 bool ReadFloats(const XDataObject& object, const char* member, uint32_t n, int components,
-                std::vector<float>& out, std::string* error) {
+                std::span<const double>& out, std::string* error) {
     const XMemberValues* values = object.FindMember(member);
     if (values == nullptr || values->count != static_cast<size_t>(n) * components) {
         return Fail(
             error, object,
             std::string("member ") + member + " does not hold " + std::to_string(n) + " elements");
     }
-    std::span<const double> numbers = object.Numbers(values->first, values->count);
-    out.assign(numbers.begin(), numbers.end());
+    out = object.Numbers(values->first, values->count);
     return true;
 }
 
@@ -255,35 +255,42 @@ private:
 // leaving b.
 std::vector<uint32_t> Adjacency(const std::vector<uint32_t>& triangles,
                                 const std::vector<uint32_t>& origin, uint32_t points) {
-    size_t faceCount = triangles.size() / 3;
-    std::vector<uint32_t> start(static_cast<size_t>(points) + 1, 0);
-    for (uint32_t vertex : triangles) {
-        ++start[origin[vertex] + 1];
+    const size_t corners = triangles.size();
+    std::vector<uint32_t> point(corners);
+    for (size_t i = 0; i < corners; ++i) {
+        point[i] = origin[triangles[i]];
     }
-    for (size_t i = 1; i < start.size(); ++i) {
+    // start[p + 1] counts, then (after the sums) starts, the half-edges leaving p.
+    std::vector<uint32_t> start(static_cast<size_t>(points) + 2, 0);
+    for (uint32_t p : point) {
+        ++start[p + 2];
+    }
+    for (size_t i = 2; i < start.size(); ++i) {
         start[i] += start[i - 1];
     }
-    std::vector<uint32_t> fill(start.begin(), start.end() - 1);
-    std::vector<uint32_t> edgeTo(triangles.size());
-    std::vector<uint32_t> edgeFace(triangles.size());
-    for (size_t face = 0; face < faceCount; ++face) {
-        for (size_t k = 0; k < 3; ++k) {
-            uint32_t from = origin[triangles[face * 3 + k]];
-            uint32_t slot = fill[from]++;
-            edgeTo[slot] = origin[triangles[face * 3 + (k + 1) % 3]];
-            edgeFace[slot] = static_cast<uint32_t>(face);
-        }
+    struct HalfEdge {
+        uint32_t to;
+        uint32_t face;
+    };
+    // Filling moves start[p + 1] to the end of p's list, which is where the
+    // list of p + 1 starts: start[p] .. start[p + 1] is then p's list.
+    std::vector<HalfEdge> edges(corners);
+    for (size_t i = 0; i < corners; i += 3) {
+        const uint32_t face = static_cast<uint32_t>(i / 3);
+        const uint32_t a = point[i], b = point[i + 1], c = point[i + 2];
+        edges[start[a + 1]++] = {b, face};
+        edges[start[b + 1]++] = {c, face};
+        edges[start[c + 1]++] = {a, face};
     }
-    std::vector<uint32_t> adjacency(triangles.size(), kNoNeighbour);
-    for (size_t face = 0; face < faceCount; ++face) {
-        for (size_t k = 0; k < 3; ++k) {
-            uint32_t from = origin[triangles[face * 3 + k]];
-            uint32_t to = origin[triangles[face * 3 + (k + 1) % 3]];
-            for (uint32_t i = start[to]; i < start[to + 1]; ++i) {
-                if (edgeTo[i] == from && edgeFace[i] != face) {
-                    adjacency[face * 3 + k] = edgeFace[i];
-                    break;
-                }
+    std::vector<uint32_t> adjacency(corners, kNoNeighbour);
+    for (size_t i = 0; i < corners; ++i) {
+        const uint32_t face = static_cast<uint32_t>(i / 3);
+        const uint32_t from = point[i];
+        const uint32_t to = point[i % 3 == 2 ? i - 2 : i + 1];
+        for (uint32_t e = start[to]; e < start[to + 1]; ++e) {
+            if (edges[e].to == from && edges[e].face != face) {
+                adjacency[i] = edges[e].face;
+                break;
             }
         }
     }
@@ -300,7 +307,7 @@ bool LoadMesh(const XDataObject& meshObject, uint32_t options, XMesh& out, std::
         return Fail(error, meshObject, "is not a Mesh data object");
     }
     uint32_t vertexCount = 0;
-    std::vector<float> positions;
+    std::span<const double> positions;
     if (!Count(meshObject, "nVertices", vertexCount) ||
         !ReadFloats(meshObject, "vertices", vertexCount, 3, positions, error)) {
         if (error != nullptr && error->empty()) {
@@ -317,7 +324,7 @@ bool LoadMesh(const XDataObject& meshObject, uint32_t options, XMesh& out, std::
     out.fileFaceCount = faceCount;
 
     // Normals with their own face indices.
-    std::vector<float> normals;
+    std::span<const double> normals;
     FaceList normalFaces;
     uint32_t normalFaceCount = 0;
     if (const XDataObject* normalObject = meshObject.FindChild("MeshNormals")) {
@@ -348,9 +355,9 @@ bool LoadMesh(const XDataObject& meshObject, uint32_t options, XMesh& out, std::
         out.hasNormals = true;
     }
 
-    std::vector<float> texCoords;
+    std::span<const double> texCoords;
+    uint32_t coordCount = 0;
     if (const XDataObject* coordObject = meshObject.FindChild("MeshTextureCoords")) {
-        uint32_t coordCount = 0;
         if (!Count(*coordObject, "nTextureCoords", coordCount) ||
             !ReadFloats(*coordObject, "textureCoords", coordCount, 2, texCoords, error)) {
             if (error != nullptr && error->empty()) {
@@ -363,7 +370,6 @@ bool LoadMesh(const XDataObject& meshObject, uint32_t options, XMesh& out, std::
                                    " texture coordinates for " + std::to_string(vertexCount) +
                                    " vertices");
         }
-        texCoords.resize(static_cast<size_t>(vertexCount) * 2, 0.0f);
         out.hasTexCoords = true;
     }
 
@@ -389,8 +395,7 @@ bool LoadMesh(const XDataObject& meshObject, uint32_t options, XMesh& out, std::
                                 std::to_string(vertex) + " of " + std::to_string(vertexCount));
             }
             // A NaN channel (files carry "1.#QNAN0") packs as 0.
-            auto channel = [](float c) { return std::isnan(c) ? 0.0f : c; };
-            colours[vertex] = platform::PackColour(channel(r), channel(g), channel(b), channel(a));
+            colours[vertex] = platform::PackColour(r, g, b, a);
         }
         out.hasColours = true;
     }
@@ -413,6 +418,8 @@ bool LoadMesh(const XDataObject& meshObject, uint32_t options, XMesh& out, std::
     std::vector<uint32_t> attributes;
     std::vector<uint32_t> cornerVertex;
     triangles.reserve(faces.corners.size() * 3);
+    attributes.reserve(faces.corners.size());
+    out.faceOrigin.reserve(faces.corners.size());
     uint32_t dropped = 0;
     for (uint32_t face = 0; face < faceCount; ++face) {
         uint32_t corners = faces.CornerCount(face);
@@ -478,19 +485,30 @@ bool LoadMesh(const XDataObject& meshObject, uint32_t options, XMesh& out, std::
         return Fail(error, meshObject,
                     "cannot make a mesh of " + std::to_string(meshVertices) + " vertices");
     }
-    for (uint32_t v = 0; v < meshVertices; ++v) {
-        uint32_t origin = out.vertexOrigin[v];
-        mesh->SetPosition(
-            v, Vec3(positions[origin * 3], positions[origin * 3 + 1], positions[origin * 3 + 2]));
-        if (out.hasNormals && vertexNormal[v] != kNoNormal) {
-            size_t n = static_cast<size_t>(vertexNormal[v]) * 3;
-            mesh->SetNormal(v, Vec3(normals[n], normals[n + 1], normals[n + 2]));
+    // Vertex records written in place: position first, then the elements at
+    // their layout offsets (a mesh starts zeroed, so absent values stay 0).
+    const FvfLayout& layout = mesh->Layout();
+    uint8_t* record = mesh->VertexBytes().data();
+    const size_t stride = static_cast<size_t>(layout.stride);
+    auto store = [](uint8_t* at, const double* values, int count) {
+        float floats[3];
+        for (int i = 0; i < count; ++i) {
+            floats[i] = static_cast<float>(values[i]);
         }
-        if (out.hasTexCoords) {
-            mesh->SetTexCoord(v, 0, Vec2(texCoords[origin * 2], texCoords[origin * 2 + 1]));
+        std::memcpy(at, floats, sizeof(float) * static_cast<size_t>(count));
+    };
+    for (uint32_t v = 0; v < meshVertices; ++v, record += stride) {
+        size_t origin = out.vertexOrigin[v];
+        store(record, positions.data() + origin * 3, 3);
+        if (out.hasNormals && vertexNormal[v] != kNoNormal) {
+            store(record + layout.normal, normals.data() + static_cast<size_t>(vertexNormal[v]) * 3,
+                  3);
+        }
+        if (out.hasTexCoords && origin < coordCount) {
+            store(record + layout.texOffset[0], texCoords.data() + origin * 2, 2);
         }
         if (out.hasColours) {
-            mesh->SetDiffuse(v, colours[origin]);
+            std::memcpy(record + layout.diffuse, &colours[origin], 4);
         }
     }
     std::copy(triangles.begin(), triangles.end(), mesh->Indices().begin());
