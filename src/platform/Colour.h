@@ -17,9 +17,7 @@ struct ColourF {
 // 255 for a channel of at least 1, 0 for at most 0 or NaN, else truncate(c * 255 + 0.5).
 uint8_t PackChannel(float channel);
 uint32_t PackColour(float r, float g, float b, float a);
-inline uint32_t PackColour(const ColourF& c) {
-    return PackColour(c.r, c.g, c.b, c.a);
-}
+inline uint32_t PackColour(const ColourF& c) { return PackColour(c.r, c.g, c.b, c.a); }
 // Each byte divided by 255.
 ColourF UnpackColour(uint32_t argb);
 
