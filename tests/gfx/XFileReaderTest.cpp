@@ -454,6 +454,18 @@ TEST(XFileReader, MalformedBinaryFilesFailWithTheProblemAndItsOffset) {
         cases.push_back({"cut token", b, "a token is cut off at the end of the data"});
     }
     {
+        // A float where a count stands: too large for any count, or no number.
+        BinaryBuilder b;
+        b.Name("Mesh").U16(10).Floats({1e30f}).Floats({0, 0, 0});
+        cases.push_back({"huge float count", b,
+                         "array Mesh.vertices of 1000000015047466219876688855040 elements is "
+                         "larger than the rest of the file"});
+        BinaryBuilder n;
+        n.Name("Mesh").U16(10).Floats({std::nanf("")}).Floats({0, 0, 0});
+        cases.push_back(
+            {"nan count", n, "byte 44: array size nan for Mesh.vertices is not a count"});
+    }
+    {
         BinaryBuilder b;
         b.Name("Vector").U16(10).Ints({1}).Name("two", 2).U16(20);
         cases.push_back(
@@ -463,6 +475,75 @@ TEST(XFileReader, MalformedBinaryFilesFailWithTheProblemAndItsOffset) {
         SCOPED_TRACE(bad.name);
         std::string error;
         EXPECT_EQ(StandardXFile().LoadFromMemory(bad.file.bytes, &error), nullptr);
+        EXPECT_NE(error.find(bad.message), std::string::npos) << error;
+    }
+}
+
+TEST(XFileReader, ReadsElementsWithArraysSizedByAMemberInEveryEncoding) {
+    // Key elements hold an array sized by their own member and a nested
+    // structure; Track holds an array of them, as AnimationKey and Mesh do.
+    auto document = Load(std::string(kHeader) + R"(
+template Key { <0a0b0c0d-0000-0000-0000-000000000001> WORD n; array FLOAT v[n]; Vector at; DWORD tag; }
+template Track { <0a0b0c0d-0000-0000-0000-000000000002> DWORD count; array Key keys[count]; }
+Track { 3; 2; 1.5, 2.5;; 1;2;3;; 4;, 0;; 0;0;0;; 5;, 1; 7;; 8;9;10;; 6;; }
+)");
+    ASSERT_NE(document, nullptr);
+    const std::vector<double> kValues = {3, 2, 1.5, 2.5, 1, 2, 3, 4,  0, 0,
+                                         0, 0, 5,   1,   7, 8, 9, 10, 6};
+    using P = XPrimitive;
+    const std::vector<XPrimitive> kTypes = {P::Dword, P::Word,  P::Float, P::Float, P::Float,
+                                            P::Float, P::Float, P::Dword, P::Word,  P::Float,
+                                            P::Float, P::Float, P::Dword, P::Word,  P::Float,
+                                            P::Float, P::Float, P::Float, P::Dword};
+    auto check = [&](const XDocument& read) {
+        ASSERT_EQ(read.Objects().size(), 1u);
+        const XDataObject& track = *read.Objects()[0];
+        EXPECT_EQ(Numbers(track), kValues);
+        std::vector<XPrimitive> types;
+        for (size_t i = 0; i < track.ValueCount(); ++i) {
+            types.push_back(track.ValueType(i));
+        }
+        EXPECT_EQ(types, kTypes);
+        ASSERT_EQ(track.Members().size(), 2u);
+        EXPECT_EQ(track.Members()[1].first, 1u);
+        EXPECT_EQ(track.Members()[1].count, kValues.size() - 1);
+    };
+    check(*document);
+    for (XFormat format :
+         {XFormat::Text, XFormat::Binary, XFormat::TextCompressed, XFormat::BinaryCompressed}) {
+        SCOPED_TRACE(static_cast<int>(format));
+        std::string error;
+        auto again = StandardXFile().LoadFromMemory(WriteXFile(*document, {format, 32}), &error);
+        ASSERT_NE(again, nullptr) << error;
+        check(*again);
+    }
+}
+
+TEST(XFileReader, FaultsInsideElementsSizedByAMemberArePlacedExactly) {
+    const std::string h = std::string(kHeader) +
+                          "template Key { <0a0b0c0d-0000-0000-0000-000000000001> WORD n; "
+                          "array WORD v[n]; }\n"
+                          "template Track { <0a0b0c0d-0000-0000-0000-000000000002> DWORD count; "
+                          "array Key keys[count]; }\n";
+    const BadCase kCases[] = {
+        {"value out of range", h + "Track { 3; 1; 5;;, 2; 6, 70000;;, 1; 7;;; }",
+         "line 4, column 26: value 70000 does not fit WORD Key.v"},
+        {"name for a value", h + "Track { 2; 1; 5;;, 2; 6, x;;; }",
+         "line 4, column 26: expected a number for Key.v, found name 'x'"},
+        {"fraction for a size", h + "Track { 2; 1; 5;;, 2.5; 6;;; }",
+         "line 4, column 20: value 2.5 does not fit WORD Key.n"},
+        {"size past the end", h + "Track { 2; 1; 5;;, 60000; 6;;; }",
+         "array Key.v of 60000 elements is larger than the rest of the file"},
+        {"file ends in a run", h + "Track { 2; 1; 5;;, 3; 6, 7", "found end of file"},
+        {"animation key value",
+         std::string(kHeader) + "AnimationKey { 0; 2; 0; 4; 1,0,0,0;;, "
+                                "10; 4; 1,0,x,0;;; }",
+         "line 2, column 50: expected a number for FloatKeys.values, found name 'x'"},
+    };
+    for (const BadCase& bad : kCases) {
+        SCOPED_TRACE(bad.name);
+        std::string error;
+        EXPECT_EQ(Load(bad.input, &error), nullptr);
         EXPECT_NE(error.find(bad.message), std::string::npos) << error;
     }
 }
