@@ -4,7 +4,7 @@
 // largest of the shared test data in each encoding, and a generated text file
 // of 200,000 triangles with normals and texture coordinates. Throughput is
 // the file's size on disk per second; the closing table gives our speed over
-// the peer's.
+// the peer's (medians when the runs are repeated).
 
 #include <assimp/scene.h>
 #include <benchmark/benchmark.h>
@@ -129,8 +129,8 @@ size_t LoadAssimp(const std::vector<uint8_t>& bytes) {
     return faces;
 }
 
-void BM_Load(benchmark::State& state, size_t (*load)(const std::vector<uint8_t>&)) {
-    const Input& input = Inputs()[static_cast<size_t>(state.range(0))];
+void BM_Load(benchmark::State& state, size_t (*load)(const std::vector<uint8_t>&), size_t index) {
+    const Input& input = Inputs()[index];
     state.SetLabel(input.label);
     size_t faces = 0;
     for (auto _ : state) {
@@ -144,20 +144,19 @@ void BM_Load(benchmark::State& state, size_t (*load)(const std::vector<uint8_t>&
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * input.bytes.size()));
 }
 
-void BM_Ours(benchmark::State& state) {
-    BM_Load(state, LoadOurs);
-}
-void BM_Assimp(benchmark::State& state) {
-    BM_Load(state, LoadAssimp);
-}
-
-void Files(benchmark::internal::Benchmark* benchmark) {
+// Each file's two readers run one after the other, so that both meet the
+// same load on a shared machine.
+void RegisterFiles() {
     for (size_t i = 0; i < Inputs().size(); ++i) {
-        benchmark->Arg(static_cast<int64_t>(i));
+        benchmark::RegisterBenchmark(("BM_Ours/" + std::to_string(i)).c_str(),
+                                     [i](benchmark::State& state) { BM_Load(state, LoadOurs, i); })
+            ->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark(
+            ("BM_Assimp/" + std::to_string(i)).c_str(),
+            [i](benchmark::State& state) { BM_Load(state, LoadAssimp, i); })
+            ->Unit(benchmark::kMillisecond);
     }
 }
-BENCHMARK(BM_Ours)->Apply(Files)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Assimp)->Apply(Files)->Unit(benchmark::kMillisecond);
 
 // Prints, after the usual table, our throughput over the peer's per file.
 class RatioReporter : public benchmark::ConsoleReporter {
@@ -165,14 +164,20 @@ public:
     void ReportRuns(const std::vector<Run>& runs) override {
         ConsoleReporter::ReportRuns(runs);
         for (const Run& run : runs) {
-            if (run.error_occurred || run.cpu_accumulated_time <= 0) {
+            // With repetitions, the medians stand for the runs.
+            bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
+            if (run.error_occurred || run.iterations == 0 ||
+                (run.run_type == Run::RT_Aggregate && !median)) {
                 continue;
             }
-            std::string name = run.benchmark_name();
+            std::string name = run.run_name.str();
             // CPU time: on a shared machine wall time also counts other processes.
-            double seconds = run.cpu_accumulated_time / static_cast<double>(run.iterations);
+            double time = run.GetAdjustedCPUTime();
             std::string file = name.substr(name.find('/') + 1);
-            (name.rfind("BM_Ours", 0) == 0 ? m_ours : m_peer)[file] = {seconds, run.report_label};
+            auto& times = name.rfind("BM_Ours", 0) == 0 ? m_ours : m_peer;
+            if (median || times.count(file) == 0 || !times[file].median) {
+                times[file] = {time, run.report_label, median};
+            }
         }
     }
     void Finalize() override {
@@ -180,22 +185,27 @@ public:
         for (const auto& [file, ours] : m_ours) {
             auto peer = m_peer.find(file);
             if (peer != m_peer.end()) {
-                std::printf("  %-32s %6.2fx\n", ours.second.c_str(),
-                            peer->second.first / ours.first);
+                std::printf("  %-32s %6.2fx\n", ours.label.c_str(), peer->second.time / ours.time);
             }
         }
         ConsoleReporter::Finalize();
     }
 
 private:
-    std::map<std::string, std::pair<double, std::string>> m_ours;
-    std::map<std::string, std::pair<double, std::string>> m_peer;
+    struct Time {
+        double time = 0.0;
+        std::string label;
+        bool median = false;
+    };
+    std::map<std::string, Time> m_ours;
+    std::map<std::string, Time> m_peer;
 };
 
 }  // namespace
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
+    RegisterFiles();
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();

@@ -268,29 +268,36 @@ std::vector<uint32_t> Adjacency(const std::vector<uint32_t>& triangles,
     for (size_t i = 2; i < start.size(); ++i) {
         start[i] += start[i - 1];
     }
-    struct HalfEdge {
-        uint32_t to;
-        uint32_t face;
-    };
     // Filling moves start[p + 1] to the end of p's list, which is where the
-    // list of p + 1 starts: start[p] .. start[p + 1] is then p's list.
-    std::vector<HalfEdge> edges(corners);
+    // list of p + 1 starts: start[p] .. start[p + 1] is then p's list. The
+    // ends (edgeTo) are searched, so they stand apart from the faces.
+    std::vector<uint32_t> edgeTo(corners);
+    std::vector<uint32_t> edgeFace(corners);
     for (size_t i = 0; i < corners; i += 3) {
         const uint32_t face = static_cast<uint32_t>(i / 3);
         const uint32_t a = point[i], b = point[i + 1], c = point[i + 2];
-        edges[start[a + 1]++] = {b, face};
-        edges[start[b + 1]++] = {c, face};
-        edges[start[c + 1]++] = {a, face};
+        uint32_t slot = start[a + 1]++;
+        edgeTo[slot] = b;
+        edgeFace[slot] = face;
+        slot = start[b + 1]++;
+        edgeTo[slot] = c;
+        edgeFace[slot] = face;
+        slot = start[c + 1]++;
+        edgeTo[slot] = a;
+        edgeFace[slot] = face;
     }
     std::vector<uint32_t> adjacency(corners, kNoNeighbour);
-    for (size_t i = 0; i < corners; ++i) {
+    for (size_t i = 0; i < corners; i += 3) {
         const uint32_t face = static_cast<uint32_t>(i / 3);
-        const uint32_t from = point[i];
-        const uint32_t to = point[i % 3 == 2 ? i - 2 : i + 1];
-        for (uint32_t e = start[to]; e < start[to + 1]; ++e) {
-            if (edges[e].to == from && edges[e].face != face) {
-                adjacency[i] = edges[e].face;
-                break;
+        for (size_t k = 0; k < 3; ++k) {
+            const uint32_t from = point[i + k];
+            const uint32_t to = point[i + (k == 2 ? 0 : k + 1)];
+            const uint32_t end = start[to + 1];
+            for (uint32_t e = start[to]; e < end; ++e) {
+                if (edgeTo[e] == from && edgeFace[e] != face) {
+                    adjacency[i + k] = edgeFace[e];
+                    break;
+                }
             }
         }
     }
