@@ -116,10 +116,26 @@ TEST(XFileMsZip, DamagedDataFailsWithTheBlockAndItsOffset) {
         body[second + 6] = 0xff;  // first deflate byte: an invalid block type
         cases.push_back({"deflate", body, "deflate error in compressed block 1"});
     }
+    const std::string at = "compressed block 1 at byte " + std::to_string(16 + second);
     {
         auto body = good;
         body[second] = static_cast<uint8_t>(body[second] + 1);  // one byte more than it holds
-        cases.push_back({"short block", body, "compressed block 1"});
+        cases.push_back({"short block", body, at + " gives 32768 bytes instead of 32769"});
+    }
+    {
+        auto body = good;
+        body[second] = 0xff;  // 32767: one byte less than it holds
+        body[second + 1] = 0x7f;
+        cases.push_back({"long block", body, at + " does not end after its 32767 bytes"});
+    }
+    {
+        // The block's stream cut in half, its size field saying so.
+        auto body = good;
+        uint16_t half = static_cast<uint16_t>(blocks[1].packedSize / 2);
+        body[second + 2] = static_cast<uint8_t>(half);
+        body[second + 3] = static_cast<uint8_t>(half >> 8);
+        body.resize(second + 4 + half);
+        cases.push_back({"cut stream", body, at + " is cut off after "});
     }
     {
         auto body = good;
