@@ -6,6 +6,7 @@
 #include <cstring>
 #include <map>
 #include <numeric>
+#include <tuple>
 #include <utility>
 
 #include "gfx/math/Intersect.h"
@@ -212,32 +213,128 @@ std::vector<AttributeRange> Mesh::SubsetRanges(uint32_t attributeId) const {
 }
 
 void Mesh::GenerateAdjacency(float epsilon) {
-    // Point representatives: each vertex maps to the lowest-numbered vertex at
-    // the same place (within epsilon), found by sweeping vertices sorted on x.
+    // Point representatives: each vertex maps to the lowest-numbered vertex of
+    // its group, vertices joining a group through pairs whose positions differ
+    // by at most epsilon on every axis (chains of pairs included).
     std::vector<uint32_t> rep(m_vertexCount);
     std::iota(rep.begin(), rep.end(), 0u);
-    std::vector<uint32_t> order(m_vertexCount);
-    std::iota(order.begin(), order.end(), 0u);
-    std::vector<Vec3> positions(m_vertexCount);
-    for (uint32_t v = 0; v < m_vertexCount; ++v) {
-        positions[v] = Position(v);
-    }
-    std::sort(order.begin(), order.end(),
-              [&](uint32_t a, uint32_t b) { return positions[a].x < positions[b].x; });
     auto find = [&](uint32_t v) {
         while (rep[v] != v) {
             v = rep[v] = rep[rep[v]];
         }
         return v;
     };
-    for (size_t i = 0; i < order.size(); ++i) {
-        const Vec3& p = positions[order[i]];
-        for (size_t j = i + 1; j < order.size() && positions[order[j]].x - p.x <= epsilon; ++j) {
-            const Vec3& q = positions[order[j]];
-            if (std::fabs(q.y - p.y) <= epsilon && std::fabs(q.z - p.z) <= epsilon) {
-                uint32_t a = find(order[i]), b = find(order[j]);
-                if (a != b) {
-                    rep[std::max(a, b)] = std::min(a, b);
+    auto join = [&](uint32_t a, uint32_t b) {
+        a = find(a);
+        b = find(b);
+        if (a != b) {
+            rep[std::max(a, b)] = std::min(a, b);
+        }
+    };
+    // A negative or NaN epsilon joins nothing, nor does a coordinate that is
+    // not finite (its difference to anything is NaN or infinite).
+    if (epsilon >= 0.0f && m_vertexCount > 1) {
+        std::vector<Vec3> positions(m_vertexCount);
+        std::vector<uint32_t> order;
+        order.reserve(m_vertexCount);
+        double largest = 0.0;
+        for (uint32_t v = 0; v < m_vertexCount; ++v) {
+            const Vec3 p = Position(v);
+            positions[v] = p;
+            if (std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z)) {
+                order.push_back(v);
+                largest = std::max({largest, std::fabs(static_cast<double>(p.x)),
+                                    std::fabs(static_cast<double>(p.y)),
+                                    std::fabs(static_cast<double>(p.z))});
+            }
+        }
+        // Equal positions join at once, and only one of them goes on.
+        auto less = [&](uint32_t a, uint32_t b) {
+            const Vec3& p = positions[a];
+            const Vec3& q = positions[b];
+            return p.x != q.x ? p.x < q.x : (p.y != q.y ? p.y < q.y : p.z < q.z);
+        };
+        std::sort(order.begin(), order.end(), less);
+        std::vector<uint32_t> distinct;
+        for (uint32_t v : order) {
+            if (!distinct.empty() && positions[distinct.back()] == positions[v]) {
+                join(distinct.back(), v);
+            } else {
+                distinct.push_back(v);
+            }
+        }
+        // A grid of cells a little wider than epsilon: a pair within epsilon,
+        // rounding included, lies in the same or neighbouring cells. Cells
+        // never get so narrow that their numbers lose precision.
+        double cellSize = std::max(static_cast<double>(epsilon) * (1.0 + 1e-5), largest * 0x1p-30);
+        if (!(cellSize > 0.0)) {
+            cellSize = 1.0;
+        }
+        struct Cell {
+            int64_t x, y, z;
+            uint32_t v;
+            auto Key() const { return std::tie(x, y, z); }
+        };
+        std::vector<Cell> cells;
+        cells.reserve(distinct.size());
+        for (uint32_t v : distinct) {
+            const Vec3& p = positions[v];
+            cells.push_back({static_cast<int64_t>(std::floor(p.x / cellSize)),
+                             static_cast<int64_t>(std::floor(p.y / cellSize)),
+                             static_cast<int64_t>(std::floor(p.z / cellSize)), v});
+        }
+        std::sort(cells.begin(), cells.end(),
+                  [](const Cell& a, const Cell& b) { return a.Key() < b.Key(); });
+        std::vector<size_t> begins;  // where each occupied cell starts in cells, then the end
+        for (size_t i = 0; i < cells.size(); ++i) {
+            if (i == 0 || cells[i].Key() != cells[i - 1].Key()) {
+                begins.push_back(i);
+            }
+        }
+        const size_t occupied = begins.size();
+        begins.push_back(cells.size());
+        auto within = [&](uint32_t a, uint32_t b) {
+            const Vec3& p = positions[a];
+            const Vec3& q = positions[b];
+            return std::fabs(q.x - p.x) <= epsilon && std::fabs(q.y - p.y) <= epsilon &&
+                   std::fabs(q.z - p.z) <= epsilon;
+        };
+        auto tryPair = [&](uint32_t a, uint32_t b) {
+            if (find(a) != find(b) && within(a, b)) {
+                join(a, b);
+            }
+        };
+        for (size_t c = 0; c < occupied; ++c) {
+            const size_t first = begins[c], last = begins[c + 1];
+            for (size_t i = first; i < last; ++i) {
+                for (size_t j = i + 1; j < last; ++j) {
+                    tryPair(cells[i].v, cells[j].v);
+                }
+            }
+            // Neighbours after this cell in key order; those before visited it.
+            const Cell& here = cells[first];
+            for (int64_t dx = -1; dx <= 1; ++dx) {
+                for (int64_t dy = -1; dy <= 1; ++dy) {
+                    for (int64_t dz = -1; dz <= 1; ++dz) {
+                        const auto key = std::make_tuple(here.x + dx, here.y + dy, here.z + dz);
+                        if (key <= here.Key()) {
+                            continue;
+                        }
+                        auto found = std::lower_bound(
+                            begins.begin() + static_cast<ptrdiff_t>(c + 1),
+                            begins.begin() + static_cast<ptrdiff_t>(occupied), key,
+                            [&](size_t at, const auto& k) { return cells[at].Key() < k; });
+                        if (found == begins.begin() + static_cast<ptrdiff_t>(occupied) ||
+                            cells[*found].Key() != key) {
+                            continue;
+                        }
+                        const size_t otherLast = *(found + 1);
+                        for (size_t i = first; i < last; ++i) {
+                            for (size_t j = *found; j < otherLast; ++j) {
+                                tryPair(cells[i].v, cells[j].v);
+                            }
+                        }
+                    }
                 }
             }
         }
