@@ -16,6 +16,7 @@
 #include "fx/TexturePass.h"
 #include "gfx/device/RecordingDevice.h"
 #include "gfx/mesh/Mesh.h"
+#include "platform/Settings.h"
 #include "scene/EditorAids.h"
 #include "scene/EmbeddedScene.h"
 #include "scene/GizmoModels.h"
@@ -419,6 +420,42 @@ TEST(ReferenceGridTest, ACountBelowOneOrABadSizeGivesNoLines) {
         EXPECT_TRUE(grid.Lines().empty()) << size << " " << count;
         EXPECT_EQ(grid.Axes().size(), 6u);
     }
+}
+
+TEST_F(ScenePassTest, EditorPreferencesComeFromTheProfileWithTheirDefaults) {
+    testsupport::IsolatedHome home;
+    scene::EditorAids& aids = scene::SharedEditorAids();
+    aids.ReadPreferences();
+    const scene::EditorSettings defaults = aids.Settings();
+    EXPECT_EQ(defaults.displayFlags, 7);
+    EXPECT_FALSE(defaults.useGrid);
+    EXPECT_FLOAT_EQ(defaults.gridSize, 100.0f);
+    EXPECT_EQ(defaults.gridCount, 30);
+    EXPECT_FLOAT_EQ(defaults.gridDistance, 15.0f);
+    EXPECT_EQ(defaults.gridColour, (platform::ColourF{0.0f, 180.0f / 255.0f, 0.0f, 0.0f}));
+    EXPECT_EQ(aids.Grid().Lines().size(), 120u);
+    EXPECT_TRUE(scene::GetSceneRuntime().showLightGizmos);
+
+    platform::WriteProfileInt("Ed", "Box", 3);
+    platform::WriteProfileInt("Ed", "UseGrid", 1);
+    platform::WriteProfileInt("Ed", "GridSize", 40);
+    platform::WriteProfileInt("Ed", "GridCount", 4);
+    platform::WriteProfileInt("Ed", "GridDist", 7);
+    platform::WriteProfileInt("Ed", "GridColorR", 255);
+    platform::WriteProfileInt("Ed", "GridColorG", 0);
+    platform::WriteProfileInt("Ed", "GridColorB", 51);
+    aids.ReadPreferences();
+    EXPECT_EQ(aids.Settings().displayFlags, 3);
+    EXPECT_TRUE(aids.Settings().useGrid);
+    EXPECT_FLOAT_EQ(aids.Settings().gridDistance, 7.0f);
+    EXPECT_EQ(aids.Settings().gridColour, (platform::ColourF{1.0f, 0.0f, 0.2f, 0.0f}));
+    EXPECT_FLOAT_EQ(aids.Grid().Step(), 10.0f);
+    EXPECT_EQ(aids.Grid().Lines().size(), 16u);
+    EXPECT_FALSE(scene::GetSceneRuntime().showLightGizmos);
+
+    aids.ClearForPlayer();
+    EXPECT_EQ(aids.Settings().displayFlags, 0);
+    EXPECT_FALSE(aids.Settings().useGrid);
 }
 
 TEST_F(ScenePassTest, TheGridFollowsTheCameraInWholeSteps) {
