@@ -17,8 +17,6 @@ using gfx::RenderState;
 using gfx::StageState;
 using gfx::Vec3;
 
-constexpr float kInitialBox = 5.0f;
-
 // Stage 0 takes its colour from the texture factor alone.
 void UseFactorColour(gfx::Device& device, uint32_t colour) {
     device.SetTextureStageState(0, StageState::ColorOp, gfx::TextureOp::SelectArg1);
