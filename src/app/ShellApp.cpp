@@ -90,6 +90,15 @@ HResult ShellApp::CreateDeviceResources() {
         m_project = std::make_unique<scene::Project>();
         runtime.project = m_project.get();
     }
+    // The player follows the project's scene sequence. The editor leaves the
+    // current scene to the user until it plays the project from its timeline.
+    if (platform::GetRuntime().playing) {
+        runtime.hooks.projectTick = [this] {
+            if (scene::Project* project = scene::GetSceneRuntime().project) {
+                project->PlayerTick(Time());
+            }
+        };
+    }
     if (runtime.currentScene != nullptr) {
         device->Clear(0, nullptr, gfx::ClearFlags::kTarget | gfx::ClearFlags::kZBuffer,
                       scene::BackgroundColour(*runtime.currentScene), 1.0f, 0);
@@ -182,6 +191,7 @@ HResult ShellApp::DeleteDeviceResources() {
 }
 
 HResult ShellApp::FinalRelease() {
+    scene::GetSceneRuntime().hooks.projectTick = nullptr;
     m_font.reset();
     m_project.reset();
     return gfx::kOk;

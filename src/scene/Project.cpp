@@ -140,6 +140,7 @@ void Project::ResetMembers() {
     platform::GetRuntime().search.projectFolder.clear();
     m_time = 0.0;
     m_ticked = false;
+    m_playerStart = -1.0;
 }
 
 void Project::MakeCurrent(int32_t slot) {
@@ -544,6 +545,14 @@ void Project::SeekProject(double time) {
     SetActiveScene(active);
     m_time = time;
     m_ticked = true;
+}
+
+void Project::PlayerTick(double applicationTime) {
+    constexpr double kFirstPlayerTime = 0.001;
+    if (m_playerStart < 0.0) {
+        m_playerStart = applicationTime;
+    }
+    Tick(kFirstPlayerTime + (applicationTime - m_playerStart));
 }
 
 void Project::Tick(double time) {

@@ -108,6 +108,9 @@ public:
     // tick makes the scene it names current. Going back in time, or the first
     // tick, positions as SeekProject does.
     void Tick(double time);
+    // The player's tick at the shell's application time: project time runs
+    // from 0.001 s at the first call.
+    void PlayerTick(double applicationTime);
     double Time() const { return m_time; }
 
     // Slots.
@@ -189,6 +192,7 @@ private:
     std::string m_projectPath;
     double m_time = 0.0;
     bool m_ticked = false;
+    double m_playerStart = -1.0;  // application time of the first player tick
     SceneFileFunctions m_files;
 };
 

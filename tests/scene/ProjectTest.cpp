@@ -332,6 +332,21 @@ TEST_F(ProjectTest, TickSwitchesScenesAsKeysArePassed) {
     EXPECT_EQ(project->SceneAt(1)->Clock().Direction(), 1);
 }
 
+TEST_F(ProjectTest, PlayerTicksCountFromTheFirstOneAtAMillisecond) {
+    ASSERT_EQ(project->OpenSceneIntoProject(WriteScene("1.X2", "One"), -1), 1);
+    project->SetSequenceKey(30, 1);
+    project->SetActiveScene(0);
+
+    project->PlayerTick(120.0);
+    EXPECT_DOUBLE_EQ(project->Time(), 0.001);
+    EXPECT_EQ(project->CurrentSlot(), 0);
+    project->PlayerTick(122.5);
+    EXPECT_DOUBLE_EQ(project->Time(), 2.501);
+    EXPECT_EQ(project->CurrentSlot(), 0);
+    project->PlayerTick(123.1);  // project time 3.101 passes frame 30
+    EXPECT_EQ(project->CurrentSlot(), 1);
+}
+
 TEST_F(ProjectTest, SetActiveSceneIgnoresEmptyAndForeignSlots) {
     std::filesystem::create_directories(dir / "sub");
     ASSERT_EQ(project->OpenSceneIntoProject(WriteScene("sub/third.X2", "Third"), -1), 1);
