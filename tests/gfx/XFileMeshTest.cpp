@@ -194,6 +194,10 @@ TEST(XFileMesh, BadMeshesFailWithTheMeshAndTheProblem) {
          "  MeshMaterialList { 1; 1; 1;; Material { 1;1;1;1;; 0; 0;0;0;; 0;0;0;; } } }",
          "face 0 uses material 1 of 1"},
         {"Mesh m { 3; 0;0;0;, 1;0;0;, 0;1;0;; 1; 3;0,1,2;;\n"
+         "  MeshMaterialList { 268435455; 1; 0;; } }",
+         "MeshMaterialList at line 3, column 3: claims 268435455 materials; at most 65536 are "
+         "read"},
+        {"Mesh m { 3; 0;0;0;, 1;0;0;, 0;1;0;; 1; 3;0,1,2;;\n"
          "  MeshVertexColors { 1; 5; 1;1;1;1;;; } }",
          "colour 0 is for vertex 5 of 3"},
         {"Frame m { }", "Frame 'm' at line 2, column 1: is not a Mesh data object"},

@@ -13,6 +13,8 @@ namespace gfx {
 namespace {
 
 constexpr uint32_t kNoNormal = 0xffffffffu;
+// More materials than any model uses; a larger count is a damaged file.
+constexpr uint32_t kMaxMeshMaterials = 65536;
 
 std::string Label(const XDataObject& object) {
     std::string label = object.TemplateName();
@@ -144,6 +146,12 @@ bool LoadMaterials(const XDataObject& meshObject, uint32_t fileFaces, XMesh& out
     if (list == nullptr || materialCount == 0) {
         out.materials.assign(1, DefaultMaterial());
         return true;
+    }
+    // Materials the list lacks are made white, so the count is what it costs.
+    if (materialCount > kMaxMeshMaterials) {
+        return Fail(error, *list,
+                    "claims " + std::to_string(materialCount) + " materials; at most " +
+                        std::to_string(kMaxMeshMaterials) + " are read");
     }
     const XMemberValues* indexes = list->FindMember("faceIndexes");
     if (indexes == nullptr || indexes->count != indexCount) {
