@@ -332,6 +332,29 @@ bool ApplySceneStore(Scene& scene, const store::KeyedChunkStore& file) {
     return true;
 }
 
+int32_t LoadSceneFromBytes(Scene& scene, std::span<const uint8_t> bytes, const std::string& path) {
+    store::KeyedChunkStore file;
+    file.LoadCompressed(bytes);
+
+    std::error_code error;
+    const std::filesystem::path full = std::filesystem::absolute(path, error);
+    const std::string fullPath = error ? path : full.string();
+    platform::GetRuntime().search.lastSceneFolder = platform::FolderOfPath(fullPath);
+
+    if (!ApplySceneStore(scene, file)) {
+        platform::ShowMessage("%s is not a scene file", path.c_str());
+        return kSceneFileNotAScene;
+    }
+    scene.SetName(SceneTitleOfPath(path));
+    scene.SetFilePath(fullPath);
+    if (!platform::GetRuntime().playing) {
+        Notifications().RefreshTree(scene);
+        Notifications().RefreshTimeline(scene);
+        Notifications().RefreshMaterialEditor(scene);
+    }
+    return 0;
+}
+
 int32_t LoadScene(Scene& scene, const std::string& path) {
     if (!platform::FileExists(path)) {
         return kSceneFileMissing;
@@ -341,26 +364,7 @@ int32_t LoadScene(Scene& scene, const std::string& path) {
         platform::ShowMessage("Cannot read %s", path.c_str());
         return kSceneFileUnreadable;
     }
-    store::KeyedChunkStore file;
-    file.LoadCompressed(*bytes);
-
-    std::error_code error;
-    const std::filesystem::path full = std::filesystem::absolute(path, error);
-    platform::GetRuntime().search.lastSceneFolder =
-        platform::FolderOfPath(error ? path : full.string());
-
-    if (!ApplySceneStore(scene, file)) {
-        platform::ShowMessage("%s is not a scene file", path.c_str());
-        return kSceneFileNotAScene;
-    }
-    scene.SetName(SceneTitleOfPath(path));
-    scene.SetFilePath(error ? path : full.string());
-    if (!platform::GetRuntime().playing) {
-        Notifications().RefreshTree(scene);
-        Notifications().RefreshTimeline(scene);
-        Notifications().RefreshMaterialEditor(scene);
-    }
-    return 0;
+    return LoadSceneFromBytes(scene, *bytes, path);
 }
 
 bool SaveScene(Scene& scene, const std::string& path) {

@@ -21,6 +21,7 @@
 // 20. Record layouts are in SceneRecords.h.
 
 #include <cstdint>
+#include <span>
 #include <string>
 
 #include "store/KeyedChunkStore.h"
@@ -65,6 +66,11 @@ inline constexpr int32_t kSceneFileUnreadable = -3;
 // extension, at most 30 characters) and its path, and the editor's views are
 // refreshed.
 int32_t LoadScene(Scene& scene, const std::string& path);
+
+// LoadScene for a file already in memory (a scene packed in a screensaver):
+// path names it for the title, the scene's path and the last scene folder.
+// Returns 0 or kSceneFileNotAScene as LoadScene does.
+int32_t LoadSceneFromBytes(Scene& scene, std::span<const uint8_t> bytes, const std::string& path);
 
 // Marks the textures the scene draws, builds the store and writes it
 // compressed to path (replacing the file safely). On success the scene takes

@@ -481,6 +481,25 @@ TEST_F(SceneFileTest, APlayingScreensaverTakesMeshesFromItsPack) {
     EXPECT_FLOAT_EQ(loaded.Object(4)->ComputeBounds().x, 3.0f);
 }
 
+TEST_F(SceneFileTest, AScenePackedInMemoryLoadsUnderTheNameItIsGiven) {
+    Scene scene;
+    ASSERT_EQ(scene.AddLight(gfx::LightType::Spot, 2), 2);
+    const std::vector<uint8_t> bytes = scene::BuildSceneStore(scene).SerializeCompressed();
+
+    Scene loaded;
+    ASSERT_EQ(scene::LoadSceneFromBytes(loaded, bytes, "/packs/reef.X2"), 0);
+    EXPECT_EQ(loaded.Name(), "reef");
+    EXPECT_EQ(loaded.FilePath(), "/packs/reef.X2");
+    EXPECT_EQ(platform::GetRuntime().search.lastSceneFolder, "/packs/");
+    ASSERT_NE(loaded.LightAt(2), nullptr);
+    EXPECT_EQ(loaded.LightAt(2)->Type(), gfx::LightType::Spot);
+
+    const std::vector<uint8_t> noise(40, 0x5a);
+    EXPECT_EQ(scene::LoadSceneFromBytes(loaded, noise, "/packs/noise.X2"),
+              scene::kSceneFileNotAScene);
+    EXPECT_EQ(loaded.LightCount(), 0);
+}
+
 TEST_F(SceneFileTest, AMissingFileLeavesTheSceneAsItWas) {
     const std::string mesh = WriteBoxFile("kept.x", 1, 1, 1);
     Scene scene;
