@@ -268,6 +268,51 @@ TEST_F(SceneFileTest, PlacementKeepsEveryFieldAndTheModes) {
     EXPECT_EQ(loaded.SpaceMode(), scene::TransformBlock::kParentSpace);
 }
 
+TEST_F(SceneFileTest, RecordsShorterThanTheirLayoutAreSkipped) {
+    // Each record cut by one byte: the item keeps what it had.
+    scene::Light light;
+    light.SetSpecular(1, 1, 1, 1);
+    light.MutableRecord().range = 5.0f;
+    store::KeyedChunkStore lightRecord = StoreOf(scene::SaveLight(light));
+    for (int32_t key : {Rec::kItemDataKey, Rec::kItemExtraKey}) {
+        const auto blob = lightRecord.GetSpan(key);
+        lightRecord.Set(key, blob.first(blob.size() - 1));
+    }
+    scene::Light loadedLight;
+    scene::LoadLight(loadedLight, lightRecord.SerializeToVector());
+    EXPECT_FLOAT_EQ(loadedLight.Record().range, 100000.0f);
+    EXPECT_FLOAT_EQ(loadedLight.BaseSpecular().r, 0.0f);
+
+    scene::Camera camera;
+    camera.SetProjection(0.3f, 2.0f, 1.0f, 10.0f);
+    store::KeyedChunkStore cameraRecord = StoreOf(scene::SaveCamera(camera));
+    const auto view = cameraRecord.GetSpan(Rec::kItemDataKey);
+    cameraRecord.Set(Rec::kItemDataKey, view.first(view.size() - 1));
+    scene::Camera loadedCamera;
+    scene::LoadCamera(loadedCamera, cameraRecord.SerializeToVector());
+    EXPECT_FLOAT_EQ(loadedCamera.FieldOfView(), scene::Camera::kDefaultFieldOfView);
+
+    SceneObject node;
+    node.SetName("Named");
+    store::KeyedChunkStore nodeRecord = StoreOf(scene::SaveNode(node));
+    const auto header = nodeRecord.GetSpan(Rec::kNodeHeaderKey);
+    nodeRecord.Set(Rec::kNodeHeaderKey, header.first(header.size() - 1));
+    SceneObject loadedNode;
+    scene::LoadNode(loadedNode, nodeRecord.SerializeToVector());
+    EXPECT_EQ(loadedNode.Name(), SceneObject::kDefaultName);
+
+    Scene scene;
+    scene.SetFogEnd(10.0f);
+    scene::LoadSceneSettings(scene, std::vector<uint8_t>(Rec::kSettingsSize - 1, 0xff));
+    EXPECT_FLOAT_EQ(scene.FogEnd(), 10.0f);
+    // An active camera index outside the table becomes camera 0.
+    std::vector<uint8_t> settings = scene::SaveSceneSettings(scene);
+    PutI32(settings, 52, 25);
+    scene.SetCurrentCameraIndex(3);
+    scene::LoadSceneSettings(scene, settings);
+    EXPECT_EQ(scene.CurrentCameraIndex(), 0);
+}
+
 TEST_F(SceneFileTest, CameraRecordsKeepViewTargetsAndChannels) {
     scene::Camera camera;
     camera.SetProjection(0.5f, 1.5f, 0.25f, 500.0f);
