@@ -11,6 +11,7 @@
 #include "ArchiveCommand.h"
 #include "BuildSaverCommand.h"
 #include "DemoCommand.h"
+#include "RenderCommand.h"
 #include "StoreJson.h"
 #include "platform/Files.h"
 
@@ -25,6 +26,8 @@ const char* kUsage =
     "  archive list|extract|build ...         packed archives of screensavers and tanks\n"
     "  build-saver PROJECT.P3 [--out FILE]    build a screensaver from a project\n"
     "  make-demo FOLDER                       write a small demo scene (demo.X2)\n"
+    "  render SCENE.X2 --size WxH --time T --out FILE.png [--camera N]\n"
+    "                                         draw one frame of a scene headless\n"
     "\n"
     "Run 'qlxm-tool <command> --help' for a command's details.\n";
 
@@ -144,6 +147,9 @@ int main(int argc, char** argv) {
     }
     if (command == "make-demo") {
         return tool::MakeDemoCommand(args);
+    }
+    if (command == "render") {
+        return tool::RenderCommand(args);
     }
     std::fprintf(stderr, "qlxm-tool: unknown command '%s'\n%s", command.c_str(), kUsage);
     return 2;
