@@ -76,6 +76,31 @@ std::string JoinArguments(int argc, const char* const* argv) {
     return line;
 }
 
+std::string JoinArguments(const std::vector<std::string>& arguments) {
+    std::string line;
+    for (size_t i = 0; i < arguments.size(); ++i) {
+        if (i > 0) {
+            line += ' ';
+        }
+        line += arguments[i];
+    }
+    return line;
+}
+
+std::string TakeDocumentArgument(std::vector<std::string>& arguments) {
+    for (auto it = arguments.begin(); it != arguments.end(); ++it) {
+        std::string lower = platform::ToLower(*it);
+        bool document = lower.size() > 3 && lower[0] != '-' &&
+                        (lower.ends_with(".x2") || lower.ends_with(".p3"));
+        if (document) {
+            std::string path = *it;
+            arguments.erase(it);
+            return path;
+        }
+    }
+    return {};
+}
+
 StartRequest ParseCommandLine(const std::string& rawCommandLine, bool marked,
                               const platform::Folders& folders,
                               const std::string& xscreensaverWindow) {

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "platform/Folders.h"
 
@@ -49,6 +50,13 @@ struct StartRequest {
 
 // Joins argv[1..] with single blanks, the form the switches are matched on.
 std::string JoinArguments(int argc, const char* const* argv);
+std::string JoinArguments(const std::vector<std::string>& arguments);
+
+// Takes out the first argument naming a scene (".X2") or project (".P3")
+// file, in any case, for the editor to open; "" when there is none. It is
+// taken out before the switches are matched, since a path may well hold "/s"
+// or "/p".
+std::string TakeDocumentArgument(std::vector<std::string>& arguments);
 
 // Chooses the run mode. rawCommandLine is the command line as given (it is
 // lowercased here); marked tells whether the program carries the

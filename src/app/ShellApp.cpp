@@ -1,7 +1,10 @@
 #include "app/ShellApp.h"
 
 #include <string>
+#include <utility>
 
+#include "platform/Files.h"
+#include "platform/MessageBox.h"
 #include "platform/Runtime.h"
 #include "platform/Settings.h"
 #include "platform/Timer.h"
@@ -90,6 +93,9 @@ HResult ShellApp::CreateDeviceResources() {
         m_project = std::make_unique<scene::Project>();
         runtime.project = m_project.get();
     }
+    if (!platform::GetRuntime().playing) {
+        OpenStartDocument();
+    }
     // The player follows the project's scene sequence. The editor leaves the
     // current scene to the user until it plays the project from its timeline.
     if (platform::GetRuntime().playing) {
@@ -104,6 +110,24 @@ HResult ShellApp::CreateDeviceResources() {
                       scene::BackgroundColour(*runtime.currentScene), 1.0f, 0);
     }
     return gfx::kOk;
+}
+
+void ShellApp::OpenStartDocument() {
+    std::string path = std::exchange(startDocument, std::string());
+    if (path.empty() || m_project == nullptr) {
+        return;
+    }
+    if (!platform::FileExists(path)) {
+        platform::ShowMessage("File not found: %s", path.c_str());
+        return;
+    }
+    bool opened = platform::ToLower(path).ends_with(".p3")
+                      ? m_project->OpenProject(path)
+                      : m_project->OpenSceneIntoProject(path, m_project->CurrentSlot()) >= 0;
+    scene::Scene* current = scene::GetSceneRuntime().currentScene;
+    if (opened && current != nullptr) {
+        current->Play(anim::PlayMode::Loop);
+    }
 }
 
 HResult ShellApp::RestoreDeviceResources() {

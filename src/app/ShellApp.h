@@ -5,6 +5,7 @@
 // scene render pass for the current scene, then the statistics lines).
 
 #include <memory>
+#include <string>
 
 #include "app/RenderApp.h"
 
@@ -21,6 +22,9 @@ public:
     ~ShellApp() override;
 
     bool showStats = true;
+    // A scene (".X2") or project (".P3") file the editor opens with its first
+    // device and plays in a loop ("" for none). The player ignores it.
+    std::string startDocument;
 
     // The project made with the first device when the runtime had none (its
     // scene 0 is the current scene then); null before.
@@ -40,6 +44,8 @@ protected:
     gfx::HResult FinalRelease() override;
 
 private:
+    void OpenStartDocument();
+
     std::unique_ptr<gfx::TextureFont> m_font;
     std::unique_ptr<scene::Project> m_project;
 };

@@ -4,13 +4,17 @@
 #include <QMessageBox>
 #include <cstdio>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "app/CommandLine.h"
 #include "app/MainApp.h"
 #include "platform/MessageBox.h"
 
 int main(int argc, char** argv) {
-    std::string commandLine = app::JoinArguments(argc, argv);
+    std::vector<std::string> arguments(argv + 1, argv + argc);
+    std::string document = app::TakeDocumentArgument(arguments);
+    std::string commandLine = app::JoinArguments(arguments);
     if (commandLine == "--version") {
         std::printf("qlxm %s\n", QLX_VERSION);
         return 0;
@@ -30,6 +34,7 @@ int main(int argc, char** argv) {
     });
 
     app::MainApp mainApp;
+    mainApp.Shell().startDocument = document;
     if (!mainApp.InitInstance(commandLine)) {
         return 0;
     }

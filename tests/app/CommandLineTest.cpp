@@ -112,4 +112,30 @@ TEST(CommandLine, InstallIgnoresTheRestOfTheLine) {
     EXPECT_EQ(request.parentWindow, 0u);
 }
 
+TEST(CommandLine, TakesTheDocumentOutBeforeTheSwitchesAreMatched) {
+    struct Case {
+        std::vector<std::string> arguments;
+        std::string document;
+        std::string rest;
+    };
+    const Case cases[] = {
+        {{"/home/sam/scenes/reef.X2"}, "/home/sam/scenes/reef.X2", ""},
+        {{"--window", "Show.p3", "other.x2"}, "Show.p3", "--window other.x2"},
+        {{"/s"}, "", "/s"},
+        {{"-window-id", "42", "notes.x2.txt"}, "", "-window-id 42 notes.x2.txt"},
+        {{"--x2"}, "", "--x2"},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> arguments = c.arguments;
+        EXPECT_EQ(app::TakeDocumentArgument(arguments), c.document) << c.rest;
+        EXPECT_EQ(app::JoinArguments(arguments), c.rest);
+    }
+    // The path held "/s" and "/p", yet the editor starts.
+    std::vector<std::string> arguments{"/srv/proj/a.x2"};
+    app::TakeDocumentArgument(arguments);
+    platform::Folders folders = platform::Folders::FromInstall("/opt/nerulia");
+    EXPECT_EQ(app::ParseCommandLine(app::JoinArguments(arguments), false, folders).mode,
+              app::RunMode::Editor);
+}
+
 }  // namespace

@@ -14,6 +14,8 @@
 #include "app/MainApp.h"
 #include "app/qt/RenderWindow.h"
 #include "scene/Scene.h"
+#include "scene/SceneFile.h"
+#include "scene/SceneRuntime.h"
 #include "support/QtApp.h"
 #include "support/TempDir.h"
 
@@ -75,6 +77,41 @@ TEST(ShellWindow, EditorWindowDrawsFramesPacedByTheTick) {
     int area = shot.width() * shot.height();
     EXPECT_GT(CountColour(shot, qRgb(0x00, 0x33, 0x66), 3), area * 8 / 10);
     EXPECT_GT(CountColour(shot, qRgb(0xff, 0xff, 0x00), 40), 100);  // the yellow text
+    mainApp.ExitInstance();
+}
+
+TEST(ShellWindow, EditorOpensTheSceneNamedOnItsCommandLineAndPlaysIt) {
+    QApplication& application = testsupport::EnsureQtApplication();
+    if (!testsupport::HasDisplay()) {
+        GTEST_SKIP() << "needs an X server (scripts/test runs the suite under xvfb-run)";
+    }
+    testsupport::IsolatedHome home;
+    testsupport::TempDir dir;
+    const std::string path = dir / "green.X2";
+    {
+        scene::Scene saved;
+        saved.SetBackground({0.0f, 0.6f, 0.2f, 1.0f});
+        ASSERT_TRUE(scene::SaveScene(saved, path));
+    }
+
+    app::MainApp mainApp;
+    mainApp.Shell().startDocument = path;
+    ASSERT_TRUE(mainApp.InitInstance(""));
+    QImage shot;
+    QTimer::singleShot(1200, &application, [&] {
+        QWidget* central = mainApp.MainWindow()->centralWidget();
+        shot = QGuiApplication::primaryScreen()->grabWindow(central->winId()).toImage();
+        application.quit();
+    });
+    application.exec();
+
+    scene::Scene* current = scene::GetSceneRuntime().currentScene;
+    ASSERT_NE(current, nullptr);
+    EXPECT_EQ(current->FilePath(), path);
+    EXPECT_EQ(current->Clock().Direction(), 1);  // playing
+    EXPECT_GT(current->Clock().Time(), 0.0f);
+    ASSERT_FALSE(shot.isNull());
+    EXPECT_GT(CountColour(shot, qRgb(0x00, 0x99, 0x33), 3), shot.width() * shot.height() / 2);
     mainApp.ExitInstance();
 }
 
