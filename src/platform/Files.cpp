@@ -146,6 +146,28 @@ bool MakeFolders(const std::string& folder) {
     return fs::is_directory(folder, error);
 }
 
+WorkingFolderGuard::WorkingFolderGuard() {
+    std::error_code error;
+    std::filesystem::path current = fs::current_path(error);
+    if (!error) {
+        m_previous = current.string();
+    }
+}
+
+WorkingFolderGuard::WorkingFolderGuard(const std::string& folder) : WorkingFolderGuard() {
+    if (!m_previous.empty() && !folder.empty()) {
+        std::error_code error;
+        fs::current_path(folder, error);
+    }
+}
+
+void WorkingFolderGuard::Restore() const {
+    if (!m_previous.empty()) {
+        std::error_code error;
+        fs::current_path(m_previous, error);
+    }
+}
+
 std::string XdgFolder(const char* variable, const char* underHome) {
     const char* value = std::getenv(variable);
     if (value != nullptr && value[0] == '/') {

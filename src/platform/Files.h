@@ -45,6 +45,22 @@ std::optional<std::string> FindFileNoCase(const std::string& folder, std::string
 // Creates a folder and its parents; true when it exists afterwards.
 bool MakeFolders(const std::string& folder);
 
+// Remembers the working folder and goes back to it in Restore or when it
+// ends; given a folder, changes to it meanwhile (loading files whose relative
+// names resolve beside them).
+class WorkingFolderGuard {
+public:
+    WorkingFolderGuard();
+    explicit WorkingFolderGuard(const std::string& folder);
+    ~WorkingFolderGuard() { Restore(); }
+    WorkingFolderGuard(const WorkingFolderGuard&) = delete;
+    WorkingFolderGuard& operator=(const WorkingFolderGuard&) = delete;
+    void Restore() const;
+
+private:
+    std::string m_previous;  // "" when the working folder could not be read
+};
+
 // An XDG base folder: the variable when it holds an absolute path, else
 // $HOME/underHome (".config", ".local/share").
 std::string XdgFolder(const char* variable, const char* underHome);

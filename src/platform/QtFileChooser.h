@@ -24,11 +24,13 @@ inline QString QtNameFilter(const FileFilter& filter) {
     return QString::fromStdString(filter.label) + " (" + patterns.join(' ') + ")";
 }
 
-inline std::optional<std::string> QtChooseOpenFile(const OpenFileRequest& request) {
+inline std::optional<std::string> QtChooseFile(const OpenFileRequest& request,
+                                               QFileDialog::FileMode fileMode,
+                                               QFileDialog::AcceptMode acceptMode) {
     QFileDialog dialog(nullptr, QString::fromStdString(request.title),
                        QString::fromStdString(request.startFolder));
-    dialog.setFileMode(QFileDialog::ExistingFile);
-    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setFileMode(fileMode);
+    dialog.setAcceptMode(acceptMode);
     dialog.setOption(QFileDialog::HideNameFilterDetails, true);
     QStringList filters;
     for (const FileFilter& filter : request.filters) {
@@ -41,21 +43,12 @@ inline std::optional<std::string> QtChooseOpenFile(const OpenFileRequest& reques
     return dialog.selectedFiles().first().toStdString();
 }
 
+inline std::optional<std::string> QtChooseOpenFile(const OpenFileRequest& request) {
+    return QtChooseFile(request, QFileDialog::ExistingFile, QFileDialog::AcceptOpen);
+}
+
 inline std::optional<std::string> QtChooseSaveFile(const OpenFileRequest& request) {
-    QFileDialog dialog(nullptr, QString::fromStdString(request.title),
-                       QString::fromStdString(request.startFolder));
-    dialog.setFileMode(QFileDialog::AnyFile);
-    dialog.setAcceptMode(QFileDialog::AcceptSave);
-    dialog.setOption(QFileDialog::HideNameFilterDetails, true);
-    QStringList filters;
-    for (const FileFilter& filter : request.filters) {
-        filters << QtNameFilter(filter);
-    }
-    dialog.setNameFilters(filters);
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
-        return std::nullopt;
-    }
-    return dialog.selectedFiles().first().toStdString();
+    return QtChooseFile(request, QFileDialog::AnyFile, QFileDialog::AcceptSave);
 }
 
 inline void InstallQtFileChooser() {

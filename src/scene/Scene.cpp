@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "gfx/math/Intersect.h"
+#include "platform/Files.h"
 #include "platform/MessageBox.h"
 #include "platform/Runtime.h"
 #include "scene/EditorAids.h"
@@ -30,32 +31,6 @@ constexpr platform::ColourF kDefaultFog{0.0f, 0.0f, 0.0f, 1.0f};
 bool Playing() {
     return platform::GetRuntime().playing;
 }
-
-// Changes the working folder for the lifetime of the guard (the folder of a
-// file being loaded, so that relative texture names resolve beside it).
-class WorkingFolder {
-public:
-    explicit WorkingFolder(const std::filesystem::path& folder) {
-        std::error_code error;
-        m_previous = std::filesystem::current_path(error);
-        if (!error && !folder.empty()) {
-            std::filesystem::current_path(folder, error);
-            m_changed = !error;
-        }
-    }
-    ~WorkingFolder() {
-        if (m_changed) {
-            std::error_code error;
-            std::filesystem::current_path(m_previous, error);
-        }
-    }
-    WorkingFolder(const WorkingFolder&) = delete;
-    WorkingFolder& operator=(const WorkingFolder&) = delete;
-
-private:
-    std::filesystem::path m_previous;
-    bool m_changed = false;
-};
 
 // Switches key recording off while it lives.
 class NoRecording {
@@ -301,7 +276,7 @@ int32_t Scene::AddObjectFromFile(const std::string& path, int32_t slot) {
         if (pathError) {
             full = path;
         }
-        WorkingFolder folder(full.parent_path());
+        platform::WorkingFolderGuard folder(full.parent_path().string());
         std::string error;
         if (gfx::Failed(object->LoadFile(full.string(), &error))) {
             platform::ShowMessage("Cannot load %s: %s", path.c_str(), error.c_str());

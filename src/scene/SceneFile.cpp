@@ -47,29 +47,6 @@ private:
     bool m_previous;
 };
 
-// Remembers the working folder and goes back to it when it ends.
-class KeepWorkingFolder {
-public:
-    KeepWorkingFolder() {
-        std::error_code error;
-        m_folder = std::filesystem::current_path(error);
-        m_valid = !error;
-    }
-    ~KeepWorkingFolder() { Restore(); }
-    void Restore() const {
-        if (m_valid) {
-            std::error_code error;
-            std::filesystem::current_path(m_folder, error);
-        }
-    }
-    KeepWorkingFolder(const KeepWorkingFolder&) = delete;
-    KeepWorkingFolder& operator=(const KeepWorkingFolder&) = delete;
-
-private:
-    std::filesystem::path m_folder;
-    bool m_valid = false;
-};
-
 void ChangeWorkingFolder(const std::string& folder) {
     if (folder.empty()) {
         return;
@@ -294,7 +271,7 @@ bool ApplySceneStore(Scene& scene, const store::KeyedChunkStore& file) {
         scene.EventTrack().Load(events);
     }
 
-    KeepWorkingFolder workingFolder;
+    platform::WorkingFolderGuard workingFolder;
 
     std::vector<store::TextureRemap> remaps;
     if (const auto textures = file.GetSpan(kTextureList); textures.data() != nullptr) {
