@@ -112,6 +112,85 @@ TEST(XFileMesh, AdjacencyJoinsFacesAcrossSplitVertices) {
     EXPECT_EQ(adjacency[0 * 3 + 0], kNoNeighbour);
 }
 
+// The neighbour of edge a->b by its definition: the first face, in face
+// order, with an edge b->a between the same file vertices, other than itself.
+std::vector<uint32_t> AdjacencyByDefinition(const XMesh& loaded) {
+    const Mesh& mesh = loaded.mesh;
+    auto point = [&](uint32_t face, uint32_t k) {
+        return loaded.vertexOrigin[mesh.Index(face, static_cast<int>(k % 3))];
+    };
+    std::vector<uint32_t> adjacency;
+    for (uint32_t face = 0; face < mesh.FaceCount(); ++face) {
+        for (uint32_t k = 0; k < 3; ++k) {
+            uint32_t found = kNoNeighbour;
+            for (uint32_t other = 0; other < mesh.FaceCount() && found == kNoNeighbour; ++other) {
+                for (uint32_t j = 0; j < 3 && other != face; ++j) {
+                    if (point(other, j) == point(face, k + 1) && point(other, j + 1) == point(face, k)) {
+                        found = other;
+                        break;
+                    }
+                }
+            }
+            adjacency.push_back(found);
+        }
+    }
+    return adjacency;
+}
+
+TEST(XFileMesh, AdjacencyFollowsItsDefinitionOnAwkwardShapes) {
+    // A fan of twenty triangles around vertex 0 (longer lists than a search
+    // compares at once), closed into a ring; an edge 1-2 shared by three
+    // faces; faces repeating a vertex; an edge from a vertex to itself; an
+    // edge without a reverse; and normals that split vertex 0 into copies.
+    std::string vertices = "22;";
+    for (int i = 0; i < 22; ++i) {
+        vertices += std::to_string(i) + ";" + std::to_string(i % 3) + ";0;" + (i < 21 ? "," : ";");
+    }
+    std::string faces;
+    int faceCount = 0;
+    auto face = [&](std::initializer_list<int> corners) {
+        faces += (faceCount++ ? ",\n" : "") + std::to_string(corners.size()) + ";";
+        int k = 0;
+        for (int corner : corners) {
+            faces += (k++ ? "," : "") + std::to_string(corner);
+        }
+        faces += ";";
+    };
+    for (int i = 1; i <= 20; ++i) {
+        face({0, i, i % 20 + 1});
+    }
+    face({2, 1, 21});  // the third face on edge 1-2
+    face({1, 1, 2});   // repeats vertex 1: edge 1->1 and both directions of 1-2
+    face({2, 1, 1});
+    face({5, 5, 5});
+    // Edge 5->7 has no reverse, but the list searched for it lies just before
+    // one holding 7->6, which an overlong search would take for it.
+    face({5, 7, 21});
+    face({7, 6, 21});
+    face({0, 3, 4, 5});  // a quad over the fan, split into two triangles
+    std::string normals = "MeshNormals { 2; 0;0;1;, 0;1;0;; " + std::to_string(faceCount) + ";";
+    for (int i = 0; i < faceCount; ++i) {
+        int corners = i == faceCount - 1 ? 4 : 3;
+        normals += std::string(i ? "," : "") + std::to_string(corners) + ";" +
+                   (i % 2 ? "1" : "0") + ",0,0" + (corners == 4 ? ",1" : "") + ";";
+    }
+    normals += "; }";
+    auto document = Load("Mesh awkward { " + vertices + " " + std::to_string(faceCount) + "; " +
+                         faces + "; " + normals + " }");
+    ASSERT_NE(document, nullptr);
+    XMesh loaded;
+    ASSERT_TRUE(LoadMeshFromXof(*document->Objects()[0], 0, loaded));
+    ASSERT_GT(loaded.mesh.VertexCount(), 22u);  // vertex 0 was split
+    const auto& adjacency = loaded.mesh.Adjacency();
+    EXPECT_EQ(adjacency, AdjacencyByDefinition(loaded));
+    // Spot checks: the fan closes into a ring, and the edge 2->1 of the
+    // third face on 1-2 meets the first face with 1->2, fan face 0.
+    EXPECT_EQ(adjacency[0 * 3 + 0], 19u);
+    EXPECT_EQ(adjacency[19 * 3 + 2], 0u);
+    EXPECT_EQ(adjacency[20 * 3 + 0], 0u);
+    EXPECT_EQ(adjacency[24 * 3 + 0], kNoNeighbour);
+}
+
 TEST(XFileMesh, FillsInWhatTheFileLeavesOutWithWarnings) {
     auto document = Load(R"(
 Mesh plain { 3; 0;0;0;, 1;0;0;, 0;1;0;; 1; 3;0,1,2;; }

@@ -1,9 +1,14 @@
 #include "gfx/xfile/XMeshLoader.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <span>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "gfx/mesh/Fvf.h"
 #include "platform/Colour.h"
@@ -257,10 +262,37 @@ private:
     size_t m_mask = 0;
 };
 
+// Positions in a list compared at once.
+constexpr uint32_t kGroup = 8;
+
+// Bit j set where ends[j] == wanted, for the kGroup entries from ends.
+inline uint32_t MatchMask(const uint32_t* ends, uint32_t wanted) {
+#if defined(__SSE2__)
+    const __m128i key = _mm_set1_epi32(static_cast<int>(wanted));
+    const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(ends));
+    const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(ends + 4));
+    const auto bits = [&](__m128i four) {
+        return static_cast<uint32_t>(_mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(four, key))));
+    };
+    return bits(low) | (bits(high) << 4);
+#else
+    uint32_t mask = 0;
+    for (uint32_t j = 0; j < kGroup; ++j) {
+        mask |= static_cast<uint32_t>(ends[j] == wanted) << j;
+    }
+    return mask;
+#endif
+}
+
 // Neighbours across each edge (corner k to k + 1), with vertices made from the
-// same file vertex counting as one point: the half-edges leaving each point
-// are listed together, and an edge a→b finds its neighbour among those
-// leaving b.
+// same file vertex counting as one point. The neighbour of edge a->b is the
+// first face, in face order, with an edge b->a that is not the face itself.
+//
+// Both directions of an edge are listed under its lower point, so each list
+// holds everything its edges are matched against; an entry keeps the higher
+// point and whether the edge leaves it. Lists are filled in face order, and a
+// search compares a group of entries at once into a bit mask, which keeps the
+// position of the match out of the branches.
 std::vector<uint32_t> Adjacency(const std::vector<uint32_t>& triangles,
                                 const std::vector<uint32_t>& origin, uint32_t points) {
     const size_t corners = triangles.size();
@@ -268,42 +300,48 @@ std::vector<uint32_t> Adjacency(const std::vector<uint32_t>& triangles,
     for (size_t i = 0; i < corners; ++i) {
         point[i] = origin[triangles[i]];
     }
-    // start[p + 1] counts, then (after the sums) starts, the half-edges leaving p.
+    auto next = [](size_t corner) { return corner % 3 == 2 ? corner - 2 : corner + 1; };
+    // start[p + 2] counts, then (after the sums) start[p + 1] starts, the
+    // edges listed under p.
     std::vector<uint32_t> start(static_cast<size_t>(points) + 2, 0);
-    for (uint32_t p : point) {
-        ++start[p + 2];
+    for (size_t i = 0; i < corners; ++i) {
+        ++start[std::min(point[i], point[next(i)]) + 2];
     }
     for (size_t i = 2; i < start.size(); ++i) {
         start[i] += start[i - 1];
     }
     // Filling moves start[p + 1] to the end of p's list, which is where the
     // list of p + 1 starts: start[p] .. start[p + 1] is then p's list. The
-    // ends (edgeTo) are searched, so they stand apart from the faces.
-    std::vector<uint32_t> edgeTo(corners);
-    std::vector<uint32_t> edgeFace(corners);
-    for (size_t i = 0; i < corners; i += 3) {
-        const uint32_t face = static_cast<uint32_t>(i / 3);
-        const uint32_t a = point[i], b = point[i + 1], c = point[i + 2];
-        uint32_t slot = start[a + 1]++;
-        edgeTo[slot] = b;
-        edgeFace[slot] = face;
-        slot = start[b + 1]++;
-        edgeTo[slot] = c;
-        edgeFace[slot] = face;
-        slot = start[c + 1]++;
-        edgeTo[slot] = a;
-        edgeFace[slot] = face;
+    // last group of a list may read past the end, onto entries no key equals.
+    std::vector<uint32_t> ends(corners + kGroup, kNoNeighbour);
+    std::vector<uint32_t> corner(corners);
+    for (size_t i = 0; i < corners; ++i) {
+        const uint32_t from = point[i];
+        const uint32_t to = point[next(i)];
+        const uint32_t slot = start[std::min(from, to) + 1]++;
+        ends[slot] = std::max(from, to) * 2 + (from > to ? 1u : 0u);
+        corner[slot] = static_cast<uint32_t>(i);
     }
     std::vector<uint32_t> adjacency(corners, kNoNeighbour);
-    for (size_t i = 0; i < corners; i += 3) {
-        const uint32_t face = static_cast<uint32_t>(i / 3);
-        for (size_t k = 0; k < 3; ++k) {
-            const uint32_t from = point[i + k];
-            const uint32_t to = point[i + (k == 2 ? 0 : k + 1)];
-            const uint32_t end = start[to + 1];
-            for (uint32_t e = start[to]; e < end; ++e) {
-                if (edgeTo[e] == from && edgeFace[e] != face) {
-                    adjacency[i + k] = edgeFace[e];
+    for (uint32_t p = 0; p < points; ++p) {
+        const uint32_t begin = start[p];
+        const uint32_t end = start[p + 1];
+        for (uint32_t e = begin; e < end; ++e) {
+            // The reverse edge has the other direction bit, except an edge
+            // from a point to itself, which is its own reverse.
+            const uint32_t wanted = (ends[e] >> 1) == p ? ends[e] : ends[e] ^ 1u;
+            const uint32_t face = corner[e] / 3;
+            for (uint32_t group = begin; group < end; group += kGroup) {
+                uint32_t mask = MatchMask(ends.data() + group, wanted);
+                if (end - group < kGroup) {
+                    mask &= (1u << (end - group)) - 1;
+                }
+                // A face meets itself only when it repeats a point.
+                while (mask != 0 && corner[group + std::countr_zero(mask)] / 3 == face) {
+                    mask &= mask - 1;
+                }
+                if (mask != 0) {
+                    adjacency[corner[e]] = corner[group + std::countr_zero(mask)] / 3;
                     break;
                 }
             }
