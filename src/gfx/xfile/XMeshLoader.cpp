@@ -4,6 +4,7 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <span>
 
 #if defined(__SSE2__)
@@ -296,16 +297,24 @@ inline uint32_t MatchMask(const uint32_t* ends, uint32_t wanted) {
 std::vector<uint32_t> Adjacency(const std::vector<uint32_t>& triangles,
                                 const std::vector<uint32_t>& origin, uint32_t points) {
     const size_t corners = triangles.size();
-    std::vector<uint32_t> point(corners);
-    for (size_t i = 0; i < corners; ++i) {
-        point[i] = origin[triangles[i]];
+    // Points by corner; the triangles themselves when no vertex was copied.
+    std::unique_ptr<uint32_t[]> copiedPoints;
+    const uint32_t* point = triangles.data();
+    if (origin.size() != points) {
+        copiedPoints = std::make_unique_for_overwrite<uint32_t[]>(corners);
+        for (size_t i = 0; i < corners; ++i) {
+            copiedPoints[i] = origin[triangles[i]];
+        }
+        point = copiedPoints.get();
     }
-    auto next = [](size_t corner) { return corner % 3 == 2 ? corner - 2 : corner + 1; };
     // start[p + 2] counts, then (after the sums) start[p + 1] starts, the
     // edges listed under p.
     std::vector<uint32_t> start(static_cast<size_t>(points) + 2, 0);
-    for (size_t i = 0; i < corners; ++i) {
-        ++start[std::min(point[i], point[next(i)]) + 2];
+    for (size_t i = 0; i < corners; i += 3) {
+        const uint32_t a = point[i], b = point[i + 1], c = point[i + 2];
+        ++start[std::min(a, b) + 2];
+        ++start[std::min(b, c) + 2];
+        ++start[std::min(c, a) + 2];
     }
     for (size_t i = 2; i < start.size(); ++i) {
         start[i] += start[i - 1];
@@ -313,14 +322,19 @@ std::vector<uint32_t> Adjacency(const std::vector<uint32_t>& triangles,
     // Filling moves start[p + 1] to the end of p's list, which is where the
     // list of p + 1 starts: start[p] .. start[p + 1] is then p's list. The
     // last group of a list may read past the end, onto entries no key equals.
-    std::vector<uint32_t> ends(corners + kGroup, kNoNeighbour);
-    std::vector<uint32_t> corner(corners);
-    for (size_t i = 0; i < corners; ++i) {
-        const uint32_t from = point[i];
-        const uint32_t to = point[next(i)];
+    auto ends = std::make_unique_for_overwrite<uint32_t[]>(corners + kGroup);
+    std::fill_n(ends.get() + corners, kGroup, kNoNeighbour);
+    auto corner = std::make_unique_for_overwrite<uint32_t[]>(corners);
+    auto list = [&](uint32_t from, uint32_t to, size_t at) {
         const uint32_t slot = start[std::min(from, to) + 1]++;
         ends[slot] = std::max(from, to) * 2 + (from > to ? 1u : 0u);
-        corner[slot] = static_cast<uint32_t>(i);
+        corner[slot] = static_cast<uint32_t>(at);
+    };
+    for (size_t i = 0; i < corners; i += 3) {
+        const uint32_t a = point[i], b = point[i + 1], c = point[i + 2];
+        list(a, b, i);
+        list(b, c, i + 1);
+        list(c, a, i + 2);
     }
     std::vector<uint32_t> adjacency(corners, kNoNeighbour);
     for (uint32_t p = 0; p < points; ++p) {
@@ -332,7 +346,7 @@ std::vector<uint32_t> Adjacency(const std::vector<uint32_t>& triangles,
             const uint32_t wanted = (ends[e] >> 1) == p ? ends[e] : ends[e] ^ 1u;
             const uint32_t face = corner[e] / 3;
             for (uint32_t group = begin; group < end; group += kGroup) {
-                uint32_t mask = MatchMask(ends.data() + group, wanted);
+                uint32_t mask = MatchMask(ends.get() + group, wanted);
                 if (end - group < kGroup) {
                     mask &= (1u << (end - group)) - 1;
                 }
