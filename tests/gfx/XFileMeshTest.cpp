@@ -175,20 +175,24 @@ TEST(XFileMesh, AdjacencyFollowsItsDefinitionOnAwkwardShapes) {
                    (i % 2 ? "1" : "0") + ",0,0" + (corners == 4 ? ",1" : "") + ";";
     }
     normals += "; }";
-    auto document = Load("Mesh awkward { " + vertices + " " + std::to_string(faceCount) + "; " +
-                         faces + "; " + normals + " }");
-    ASSERT_NE(document, nullptr);
-    XMesh loaded;
-    ASSERT_TRUE(LoadMeshFromXof(*document->Objects()[0], 0, loaded));
-    ASSERT_GT(loaded.mesh.VertexCount(), 22u);  // vertex 0 was split
-    const auto& adjacency = loaded.mesh.Adjacency();
-    EXPECT_EQ(adjacency, AdjacencyByDefinition(loaded));
-    // Spot checks: the fan closes into a ring, and the edge 2->1 of the
-    // third face on 1-2 meets the first face with 1->2, fan face 0.
-    EXPECT_EQ(adjacency[0 * 3 + 0], 19u);
-    EXPECT_EQ(adjacency[19 * 3 + 2], 0u);
-    EXPECT_EQ(adjacency[20 * 3 + 0], 0u);
-    EXPECT_EQ(adjacency[24 * 3 + 0], kNoNeighbour);
+    // With the normals the loader copies vertices; without them it does not.
+    for (bool withNormals : {true, false}) {
+        SCOPED_TRACE(withNormals ? "with normals" : "without normals");
+        auto document = Load("Mesh awkward { " + vertices + " " + std::to_string(faceCount) +
+                             "; " + faces + "; " + (withNormals ? normals : "") + " }");
+        ASSERT_NE(document, nullptr);
+        XMesh loaded;
+        ASSERT_TRUE(LoadMeshFromXof(*document->Objects()[0], 0, loaded));
+        EXPECT_EQ(loaded.mesh.VertexCount() > 22u, withNormals);  // vertex 0 split or not
+        const auto& adjacency = loaded.mesh.Adjacency();
+        EXPECT_EQ(adjacency, AdjacencyByDefinition(loaded));
+        // Spot checks: the fan closes into a ring, and the edge 2->1 of the
+        // third face on 1-2 meets the first face with 1->2, fan face 0.
+        EXPECT_EQ(adjacency[0 * 3 + 0], 19u);
+        EXPECT_EQ(adjacency[19 * 3 + 2], 0u);
+        EXPECT_EQ(adjacency[20 * 3 + 0], 0u);
+        EXPECT_EQ(adjacency[24 * 3 + 0], kNoNeighbour);
+    }
 }
 
 TEST(XFileMesh, FillsInWhatTheFileLeavesOutWithWarnings) {

@@ -43,16 +43,31 @@ void StoreVec3(uint8_t* at, const Vec3& v) {
     StoreFloat(at + 8, v.z);
 }
 
+bool MeshShapeAllowed(const FvfLayout& layout, size_t faceCount, uint32_t vertexCount,
+                      uint32_t options) {
+    return layout.valid && !layout.transformed && faceCount <= kMaxMeshFaces &&
+           vertexCount <= kMaxMeshVertices &&
+           ((options & kMesh32Bit) || vertexCount <= k16BitVertexLimit);
+}
+
 }  // namespace
 
 std::optional<Mesh> Mesh::Create(uint32_t faceCount, uint32_t vertexCount, uint32_t options,
                                  uint32_t fvf) {
-    FvfLayout layout = FvfLayout::From(fvf);
-    if (!layout.valid || layout.transformed) {
+    if (!MeshShapeAllowed(FvfLayout::From(fvf), faceCount, vertexCount, options)) {
         return std::nullopt;
     }
-    if (faceCount > kMaxMeshFaces || vertexCount > kMaxMeshVertices ||
-        (!(options & kMesh32Bit) && vertexCount > k16BitVertexLimit)) {
+    return CreateWithFaces(vertexCount, std::vector<uint32_t>(static_cast<size_t>(faceCount) * 3, 0),
+                           std::vector<uint32_t>(faceCount, 0), options, fvf);
+}
+
+std::optional<Mesh> Mesh::CreateWithFaces(uint32_t vertexCount, std::vector<uint32_t> indices,
+                                          std::vector<uint32_t> attributes, uint32_t options,
+                                          uint32_t fvf) {
+    const FvfLayout layout = FvfLayout::From(fvf);
+    const size_t faceCount = attributes.size();
+    if (!MeshShapeAllowed(layout, faceCount, vertexCount, options) ||
+        indices.size() != faceCount * 3) {
         return std::nullopt;
     }
     Mesh mesh;
@@ -60,10 +75,10 @@ std::optional<Mesh> Mesh::Create(uint32_t faceCount, uint32_t vertexCount, uint3
     mesh.m_layout = layout;
     mesh.m_options = options;
     mesh.m_vertexCount = vertexCount;
-    mesh.m_faceCount = faceCount;
+    mesh.m_faceCount = static_cast<uint32_t>(faceCount);
     mesh.m_vertices.assign(static_cast<size_t>(vertexCount) * layout.stride, 0);
-    mesh.m_indices.assign(static_cast<size_t>(faceCount) * 3, 0);
-    mesh.m_attributes.assign(faceCount, 0);
+    mesh.m_indices = std::move(indices);
+    mesh.m_attributes = std::move(attributes);
     return mesh;
 }
 

@@ -107,6 +107,11 @@ public:
     // 16-bit mesh with more than 65535 vertices.
     static std::optional<Mesh> Create(uint32_t faceCount, uint32_t vertexCount, uint32_t options,
                                       uint32_t fvf);
+    // The same with the faces given: three indices per face and one attribute
+    // each (fails when the counts disagree). The vertices start zeroed.
+    static std::optional<Mesh> CreateWithFaces(uint32_t vertexCount, std::vector<uint32_t> indices,
+                                               std::vector<uint32_t> attributes, uint32_t options,
+                                               uint32_t fvf);
 
     uint32_t GetFvf() const { return m_fvf; }
     const FvfLayout& Layout() const { return m_layout; }

@@ -294,7 +294,7 @@ inline uint32_t MatchMask(const uint32_t* ends, uint32_t wanted) {
 // point and whether the edge leaves it. Lists are filled in face order, and a
 // search compares a group of entries at once into a bit mask, which keeps the
 // position of the match out of the branches.
-std::vector<uint32_t> Adjacency(const std::vector<uint32_t>& triangles,
+std::vector<uint32_t> Adjacency(std::span<const uint32_t> triangles,
                                 const std::vector<uint32_t>& origin, uint32_t points) {
     const size_t corners = triangles.size();
     // Points by corner; the triangles themselves when no vertex was copied.
@@ -481,50 +481,69 @@ bool LoadMesh(const XDataObject& meshObject, uint32_t options, XMesh& out, std::
     std::vector<uint32_t> vertexNormal(vertexCount, kNoNormal);
     EdgeMap copies(64);
     size_t copyCount = 0;
-    std::vector<uint32_t> triangles;
-    std::vector<uint32_t> attributes;
-    std::vector<uint32_t> cornerVertex;
-    triangles.reserve(faces.corners.size() * 3);
-    attributes.reserve(faces.corners.size());
-    out.faceOrigin.reserve(faces.corners.size());
+    // Faces become fans of triangles; faces of fewer than three corners are
+    // dropped.
+    size_t triangleCount = 0;
     uint32_t dropped = 0;
     for (uint32_t face = 0; face < faceCount; ++face) {
-        uint32_t corners = faces.CornerCount(face);
+        const uint32_t corners = faces.CornerCount(face);
         if (corners < 3) {
             ++dropped;
+        } else {
+            triangleCount += corners - 2;
+        }
+    }
+    if (triangleCount > kMaxMeshFaces) {
+        return Fail(error, meshObject,
+                    "makes " + std::to_string(triangleCount) + " triangles; at most " +
+                        std::to_string(kMaxMeshFaces) + " are allowed");
+    }
+    std::vector<uint32_t> triangles(triangleCount * 3);
+    std::vector<uint32_t> attributes(triangleCount);
+    out.faceOrigin.resize(triangleCount);
+    size_t triangle = 0;
+    for (uint32_t face = 0; face < faceCount; ++face) {
+        const uint32_t corners = faces.CornerCount(face);
+        if (corners < 3) {
             continue;
         }
-        bool withNormals = out.hasNormals && face < normalFaceCount;
-        cornerVertex.clear();
-        for (uint32_t k = 0; k < corners; ++k) {
+        const bool withNormals = out.hasNormals && face < normalFaceCount;
+        // The mesh vertex for corner k: the file vertex, or its copy for
+        // another normal.
+        auto meshVertex = [&](uint32_t k) {
             uint32_t vertex = faces.corners[faces.start[face] + k];
-            if (withNormals) {
-                uint32_t normal = normalFaces.corners[normalFaces.start[face] + k];
-                if (vertexNormal[vertex] == kNoNormal) {
-                    vertexNormal[vertex] = normal;
-                } else if (vertexNormal[vertex] != normal) {
-                    uint64_t key = (static_cast<uint64_t>(vertex) << 32) | normal;
-                    if (copyCount * 2 + 2 > copies.Capacity()) {
-                        copies.Grow();
-                    }
-                    uint32_t next = static_cast<uint32_t>(out.vertexOrigin.size());
-                    uint32_t copy = copies.Insert(key, next);
-                    if (copy == next) {
-                        ++copyCount;
-                        out.vertexOrigin.push_back(vertex);
-                        vertexNormal.push_back(normal);
-                    }
-                    vertex = copy;
-                }
+            if (!withNormals) {
+                return vertex;
             }
-            cornerVertex.push_back(vertex);
-        }
-        for (uint32_t k = 1; k + 1 < corners; ++k) {
-            triangles.push_back(cornerVertex[0]);
-            triangles.push_back(cornerVertex[k]);
-            triangles.push_back(cornerVertex[k + 1]);
-            attributes.push_back(faceMaterial[face]);
-            out.faceOrigin.push_back(face);
+            const uint32_t normal = normalFaces.corners[normalFaces.start[face] + k];
+            if (vertexNormal[vertex] == kNoNormal) {
+                vertexNormal[vertex] = normal;
+            } else if (vertexNormal[vertex] != normal) {
+                const uint64_t key = (static_cast<uint64_t>(vertex) << 32) | normal;
+                if (copyCount * 2 + 2 > copies.Capacity()) {
+                    copies.Grow();
+                }
+                const uint32_t next = static_cast<uint32_t>(out.vertexOrigin.size());
+                const uint32_t copy = copies.Insert(key, next);
+                if (copy == next) {
+                    ++copyCount;
+                    out.vertexOrigin.push_back(vertex);
+                    vertexNormal.push_back(normal);
+                }
+                vertex = copy;
+            }
+            return vertex;
+        };
+        const uint32_t first = meshVertex(0);
+        uint32_t previous = meshVertex(1);
+        for (uint32_t k = 2; k < corners; ++k, ++triangle) {
+            const uint32_t current = meshVertex(k);
+            triangles[triangle * 3] = first;
+            triangles[triangle * 3 + 1] = previous;
+            triangles[triangle * 3 + 2] = current;
+            attributes[triangle] = faceMaterial[face];
+            out.faceOrigin[triangle] = face;
+            previous = current;
         }
     }
     if (dropped > 0) {
@@ -546,8 +565,8 @@ bool LoadMesh(const XDataObject& meshObject, uint32_t options, XMesh& out, std::
     if (meshVertices > 65535) {
         options |= kMesh32Bit;
     }
-    uint32_t triangleCount = static_cast<uint32_t>(attributes.size());
-    auto mesh = Mesh::Create(triangleCount, meshVertices, options, fvf);
+    auto mesh = Mesh::CreateWithFaces(meshVertices, std::move(triangles), std::move(attributes),
+                                      options, fvf);
     if (!mesh) {
         return Fail(error, meshObject,
                     "cannot make a mesh of " + std::to_string(meshVertices) + " vertices");
@@ -578,9 +597,7 @@ bool LoadMesh(const XDataObject& meshObject, uint32_t options, XMesh& out, std::
             std::memcpy(record + layout.diffuse, &colours[origin], 4);
         }
     }
-    std::copy(triangles.begin(), triangles.end(), mesh->Indices().begin());
-    std::copy(attributes.begin(), attributes.end(), mesh->Attributes().begin());
-    mesh->SetAdjacency(Adjacency(triangles, out.vertexOrigin, vertexCount));
+    mesh->SetAdjacency(Adjacency(mesh->Indices(), out.vertexOrigin, vertexCount));
     out.mesh = std::move(*mesh);
     return true;
 }
