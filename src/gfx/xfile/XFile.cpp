@@ -397,13 +397,13 @@ private:
             bool integer = IsIntegerPrimitive(type) &&
                            !(Tokenizer::kNumbersAreDwords &&
                              (type == XPrimitive::Dword || type == XPrimitive::Sdword));
-            Tokenizer saved = m_tokens;  // to re-read a bad integer one by one
+            const auto saved = m_tokens.Save();  // to re-read a bad integer one by one
             double* out = object.AppendNumbers(type, static_cast<size_t>(count));
             done = m_tokens.ReadNumbers(out, static_cast<size_t>(count));
             if (integer) {
                 for (size_t k = 0; k < done; ++k) {
                     if (!FitsInteger(type, out[k])) {
-                        m_tokens = saved;
+                        m_tokens.Restore(saved);
                         done = 0;
                         break;
                     }
@@ -583,7 +583,7 @@ private:
             if (m_structBudget < layout.structures) {
                 break;
             }
-            Tokenizer saved = m_tokens;
+            const auto saved = m_tokens.Save();
             size_t first = object.ValueCount();
             bool ok = true;
             for (size_t r = 0; ok && r < layout.runs.size(); ++r) {
@@ -619,7 +619,7 @@ private:
                 }
             }
             if (!ok) {
-                m_tokens = saved;
+                m_tokens.Restore(saved);
                 object.TruncateValues(first);
                 break;
             }
@@ -639,7 +639,7 @@ private:
             return 0;
         }
         size_t first = object.ValueCount();
-        Tokenizer saved = m_tokens;
+        const auto saved = m_tokens.Save();
         XPrimitive bulkType =
             layout.commonType != XPrimitive::None ? layout.commonType : XPrimitive::Float;
         double* out = object.AppendNumbers(bulkType, static_cast<size_t>(total));
@@ -658,7 +658,7 @@ private:
             ok = false;
         }
         if (!ok) {
-            m_tokens = saved;
+            m_tokens.Restore(saved);
             object.TruncateValues(first);
             return 0;
         }

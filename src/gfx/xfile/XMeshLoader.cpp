@@ -481,6 +481,21 @@ bool LoadMesh(const XDataObject& meshObject, uint32_t options, XMesh& out, std::
     std::vector<uint32_t> vertexNormal(vertexCount, kNoNormal);
     EdgeMap copies(64);
     size_t copyCount = 0;
+    // The copy of a file vertex for another normal, made on first use.
+    auto copyFor = [&](uint32_t vertex, uint32_t normal) __attribute__((noinline)) {
+        const uint64_t key = (static_cast<uint64_t>(vertex) << 32) | normal;
+        if (copyCount * 2 + 2 > copies.Capacity()) {
+            copies.Grow();
+        }
+        const uint32_t next = static_cast<uint32_t>(out.vertexOrigin.size());
+        const uint32_t copy = copies.Insert(key, next);
+        if (copy == next) {
+            ++copyCount;
+            out.vertexOrigin.push_back(vertex);
+            vertexNormal.push_back(normal);
+        }
+        return copy;
+    };
     // Faces become fans of triangles; faces of fewer than three corners are
     // dropped.
     size_t triangleCount = 0;
@@ -519,18 +534,7 @@ bool LoadMesh(const XDataObject& meshObject, uint32_t options, XMesh& out, std::
             if (vertexNormal[vertex] == kNoNormal) {
                 vertexNormal[vertex] = normal;
             } else if (vertexNormal[vertex] != normal) {
-                const uint64_t key = (static_cast<uint64_t>(vertex) << 32) | normal;
-                if (copyCount * 2 + 2 > copies.Capacity()) {
-                    copies.Grow();
-                }
-                const uint32_t next = static_cast<uint32_t>(out.vertexOrigin.size());
-                const uint32_t copy = copies.Insert(key, next);
-                if (copy == next) {
-                    ++copyCount;
-                    out.vertexOrigin.push_back(vertex);
-                    vertexNormal.push_back(normal);
-                }
-                vertex = copy;
+                vertex = copyFor(vertex, normal);
             }
             return vertex;
         };

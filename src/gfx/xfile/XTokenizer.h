@@ -67,6 +67,20 @@ public:
     const std::string& ErrorText() const { return m_error; }
     size_t RemainingBytes() const { return static_cast<size_t>(m_end - m_cursor); }
 
+    // Where reading stands, to go back to after ReadNumbers (which never
+    // fails, so the error text needs no saving).
+    struct Mark {
+        const char* cursor;
+        const char* lineStart;
+        uint32_t line;
+    };
+    Mark Save() const { return {m_cursor, m_lineStart, m_line}; }
+    void Restore(const Mark& mark) {
+        m_cursor = mark.cursor;
+        m_lineStart = mark.lineStart;
+        m_line = mark.line;
+    }
+
 private:
     XToken Lexeme(XToken token);
     XToken Fail(XToken token, std::string message);
@@ -95,6 +109,21 @@ public:
     size_t ReadNumbers(double* out, size_t max);
     const std::string& ErrorText() const { return m_error; }
     size_t RemainingBytes() const { return m_size - m_pos; }
+
+    // Where reading stands, to go back to after ReadNumbers.
+    struct Mark {
+        size_t pos;
+        uint32_t listRemaining;
+        bool listIsFloat;
+        bool afterString;
+    };
+    Mark Save() const { return {m_pos, m_listRemaining, m_listIsFloat, m_afterString}; }
+    void Restore(const Mark& mark) {
+        m_pos = mark.pos;
+        m_listRemaining = mark.listRemaining;
+        m_listIsFloat = mark.listIsFloat;
+        m_afterString = mark.afterString;
+    }
 
 private:
     XToken Fail(XToken token, std::string message);
