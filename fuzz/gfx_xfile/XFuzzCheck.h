@@ -2,7 +2,8 @@
 // What every .x fuzz target checks besides "no crash": a file that loads can
 // be written again and the copy loads too, with as many top-level objects;
 // every Mesh and AnimationSet in it goes through its loader, and a mesh that
-// loads has valid indices and adjacency.
+// loads has valid indices and adjacency (checked against its definition on
+// small meshes).
 
 #include <cstdint>
 #include <span>
@@ -26,6 +27,36 @@ inline void CheckRewrite(const gfx::XDocument& document, gfx::XFormat format) {
     }
 }
 
+// For small meshes: each neighbour is the first other face, in face order,
+// with the reverse edge between the same file vertices.
+inline void CheckAdjacencyByDefinition(const gfx::XMesh& mesh) {
+    const gfx::Mesh& m = mesh.mesh;
+    if (m.FaceCount() > 256) {
+        return;
+    }
+    auto point = [&](uint32_t face, uint32_t k) {
+        return mesh.vertexOrigin[m.Index(face, static_cast<int>(k % 3))];
+    };
+    for (uint32_t face = 0; face < m.FaceCount(); ++face) {
+        for (uint32_t k = 0; k < 3; ++k) {
+            uint32_t expected = gfx::kNoNeighbour;
+            for (uint32_t other = 0; other < m.FaceCount() && expected == gfx::kNoNeighbour;
+                 ++other) {
+                for (uint32_t j = 0; j < 3 && other != face; ++j) {
+                    if (point(other, j) == point(face, k + 1) &&
+                        point(other, j + 1) == point(face, k)) {
+                        expected = other;
+                        break;
+                    }
+                }
+            }
+            if (m.Adjacency()[face * 3 + k] != expected) {
+                __builtin_trap();
+            }
+        }
+    }
+}
+
 inline void RunLoaders(const gfx::XDataObject& object, int depth) {
     if (depth > 300) {
         return;
@@ -44,6 +75,7 @@ inline void RunLoaders(const gfx::XDataObject& object, int depth) {
                     __builtin_trap();
                 }
             }
+            CheckAdjacencyByDefinition(mesh);
             gfx::XSkinInfo skin = gfx::LoadSkinInfoFromXof(object, mesh);
             for (const auto& bone : skin.bones) {
                 for (uint32_t v : bone.vertices) {
