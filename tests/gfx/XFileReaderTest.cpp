@@ -315,6 +315,35 @@ TEST(XFileReader, ReadsBinaryTokensIncludingStringTerminatorsOfBothWidths) {
     }
 }
 
+TEST(XFileReader, BinaryIntegersOfNarrowMembersAreThirtyTwoBitPatterns) {
+    // Header { WORD major; WORD minor; DWORD flags; } with -1 written as
+    // 0xFFFFFFFF in each: the WORDs read -1, the DWORD keeps its value.
+    BinaryBuilder file;
+    file.Name("Header").U16(10).Ints({0xffffffffu, 0xfffffffeu, 0xffffffffu}).U16(11);
+    std::string error;
+    auto document = StandardXFile().LoadFromMemory(file.bytes, &error);
+    ASSERT_NE(document, nullptr) << error;
+    EXPECT_EQ(Numbers(*document->Objects()[0]), (std::vector<double>{-1, -2, 4294967295.0}));
+
+    // Below -32768 a WORD does not fit; the message gives the value as stored.
+    BinaryBuilder tooLow;
+    tooLow.Name("Header").U16(10).Ints({0x80000000u, 0, 0}).U16(11);
+    EXPECT_EQ(StandardXFile().LoadFromMemory(tooLow.bytes, &error), nullptr);
+    EXPECT_NE(error.find("value 2147483648.000000 does not fit WORD Header.major"),
+              std::string::npos)
+        << error;
+
+    // A negative WORD from a text file survives a binary copy.
+    const std::string text = "xof 0303txt 0032\nHeader { -1; 2; 3; }";
+    auto fromText = StandardXFile().LoadFromMemory(
+        std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(text.data()), text.size()),
+        &error);
+    ASSERT_NE(fromText, nullptr) << error;
+    auto copy = StandardXFile().LoadFromMemory(WriteXFile(*fromText, {XFormat::Binary, 32}), &error);
+    ASSERT_NE(copy, nullptr) << error;
+    EXPECT_EQ(Numbers(*copy->Objects()[0]), (std::vector<double>{-1, 2, 3}));
+}
+
 TEST(XFileReader, ReadsBinaryTemplateDeclarations) {
     BinaryBuilder file;
     // template Pair { <guid> DWORD n; array FLOAT v[n]; [...] }

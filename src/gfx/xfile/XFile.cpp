@@ -356,9 +356,9 @@ private:
         }
         double value = token.number;
         if (IsIntegerPrimitive(type)) {
-            if (!FitsInteger(type, value)) {
+            if (!AcceptInteger(type, value)) {
                 return Fail(token, "value " +
-                                       std::string(token.text.empty() ? std::to_string(value)
+                                       std::string(token.text.empty() ? std::to_string(token.number)
                                                                       : std::string(token.text)) +
                                        " does not fit " + PrimitiveName(type) + " " +
                                        MemberLabel(templ, member));
@@ -366,6 +366,18 @@ private:
         }
         object.AddNumber(type, value);
         return true;
+    }
+
+    // Whether an integer read for a member of this type fits it. Binary
+    // files hold every integer as 32 bits, so there a value at or above 2^31
+    // for a member narrower than a DWORD is the 32-bit pattern of a negative
+    // number and is taken as one (a WORD of -1 is written as 0xFFFFFFFF).
+    static bool AcceptInteger(XPrimitive type, double& value) {
+        if (Tokenizer::kNumbersAreDwords && type != XPrimitive::Dword &&
+            type != XPrimitive::Sdword && value >= 2147483648.0 && value < 4294967296.0) {
+            value -= 4294967296.0;
+        }
+        return FitsInteger(type, value);
     }
 
     static bool FitsInteger(XPrimitive type, double value) {
@@ -402,7 +414,7 @@ private:
             done = m_tokens.ReadNumbers(out, static_cast<size_t>(count));
             if (integer) {
                 for (size_t k = 0; k < done; ++k) {
-                    if (!FitsInteger(type, out[k])) {
+                    if (!AcceptInteger(type, out[k])) {
                         m_tokens.Restore(saved);
                         done = 0;
                         break;
@@ -608,7 +620,7 @@ private:
                 }
                 if (run.checkValues) {
                     for (size_t k = 0; k < n; ++k) {
-                        if (!FitsInteger(run.type, out[k])) {
+                        if (!AcceptInteger(run.type, out[k])) {
                             ok = false;
                             break;
                         }
@@ -665,7 +677,7 @@ private:
         m_structBudget -= static_cast<size_t>(count) * layout.structures;
         return count;
     }
-    static bool CheckFixedValues(const Layout& layout, const double* values, uint64_t count) {
+    static bool CheckFixedValues(const Layout& layout, double* values, uint64_t count) {
         bool any = false;
         for (const LayoutRun& run : layout.runs) {
             any = any || run.checkValues;
@@ -677,7 +689,7 @@ private:
         for (uint64_t element = 0; element < count; ++element) {
             for (const LayoutRun& run : layout.runs) {
                 for (uint32_t k = 0; k < run.size; ++k, ++i) {
-                    if (run.checkValues && !FitsInteger(run.type, values[i])) {
+                    if (run.checkValues && !AcceptInteger(run.type, values[i])) {
                         return false;
                     }
                 }
