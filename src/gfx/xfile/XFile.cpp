@@ -590,6 +590,9 @@ private:
             heapSizes.resize(layout.runs.size());
             sizes = heapSizes.data();
         }
+        // Room for the numbers the input shows ahead, which are usually the
+        // whole array, instead of growing a run at a time.
+        object.Reserve(object.ValueCount() + m_tokens.NumbersAhead());
         uint64_t done = 0;
         for (; done < count; ++done) {
             if (m_structBudget < layout.structures) {

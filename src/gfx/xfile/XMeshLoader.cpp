@@ -580,22 +580,23 @@ bool LoadMesh(const XDataObject& meshObject, uint32_t options, XMesh& out, std::
     const FvfLayout& layout = mesh->Layout();
     uint8_t* record = mesh->VertexBytes().data();
     const size_t stride = static_cast<size_t>(layout.stride);
-    auto store = [](uint8_t* at, const double* values, int count) {
-        float floats[3];
-        for (int i = 0; i < count; ++i) {
-            floats[i] = static_cast<float>(values[i]);
-        }
-        std::memcpy(at, floats, sizeof(float) * static_cast<size_t>(count));
+    auto store3 = [](uint8_t* at, const double* values) {
+        const float floats[3] = {static_cast<float>(values[0]), static_cast<float>(values[1]),
+                                 static_cast<float>(values[2])};
+        std::memcpy(at, floats, sizeof(floats));
+    };
+    auto store2 = [](uint8_t* at, const double* values) {
+        const float floats[2] = {static_cast<float>(values[0]), static_cast<float>(values[1])};
+        std::memcpy(at, floats, sizeof(floats));
     };
     for (uint32_t v = 0; v < meshVertices; ++v, record += stride) {
         size_t origin = out.vertexOrigin[v];
-        store(record, positions.data() + origin * 3, 3);
+        store3(record, positions.data() + origin * 3);
         if (out.hasNormals && vertexNormal[v] != kNoNormal) {
-            store(record + layout.normal, normals.data() + static_cast<size_t>(vertexNormal[v]) * 3,
-                  3);
+            store3(record + layout.normal, normals.data() + static_cast<size_t>(vertexNormal[v]) * 3);
         }
         if (out.hasTexCoords && origin < coordCount) {
-            store(record + layout.texOffset[0], texCoords.data() + origin * 2, 2);
+            store2(record + layout.texOffset[0], texCoords.data() + origin * 2);
         }
         if (out.hasColours) {
             std::memcpy(record + layout.diffuse, &colours[origin], 4);

@@ -7,6 +7,10 @@
 #include <cstring>
 #include <limits>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "platform/ByteIo.h"
 
 namespace gfx {
@@ -460,6 +464,22 @@ uint32_t XBinaryTokenizer::Dword() const {
     return platform::GetU32(m_data + m_pos);
 }
 
+size_t XBinaryTokenizer::NumbersAhead() const {
+    if (m_listRemaining > 0) {
+        return m_listRemaining;
+    }
+    if (m_afterString || RemainingBytes() < 6) {
+        return 0;
+    }
+    const uint16_t code = Word();
+    if (code != kTokIntegerList && code != kTokFloatList) {
+        return 0;
+    }
+    const uint32_t listCount = platform::GetU32(m_data + m_pos + 2);
+    const size_t valueBytes = code == kTokFloatList ? static_cast<size_t>(m_floatBytes) : 4;
+    return listCount <= (RemainingBytes() - 6) / valueBytes ? listCount : 0;
+}
+
 size_t XBinaryTokenizer::ReadNumbers(double* out, size_t max) {
     size_t count = 0;
     while (count < max) {
@@ -490,7 +510,16 @@ size_t XBinaryTokenizer::ReadNumbers(double* out, size_t max) {
             }
             m_pos += take * 4;
         } else if (m_floatBytes == 4) {
-            for (size_t i = 0; i < take; ++i) {
+            size_t i = 0;
+#if defined(__SSE2__)
+            // Four at a time (SSE2 machines are little-endian, as the file is).
+            for (; i + 4 <= take; i += 4) {
+                const __m128 four = _mm_loadu_ps(reinterpret_cast<const float*>(at + i * 4));
+                _mm_storeu_pd(out + count + i, _mm_cvtps_pd(four));
+                _mm_storeu_pd(out + count + i + 2, _mm_cvtps_pd(_mm_movehl_ps(four, four)));
+            }
+#endif
+            for (; i < take; ++i) {
                 out[count + i] = platform::GetF32(at + i * 4);
             }
             m_pos += take * 4;

@@ -66,6 +66,9 @@ public:
     size_t ReadNumbers(double* out, size_t max);
     const std::string& ErrorText() const { return m_error; }
     size_t RemainingBytes() const { return static_cast<size_t>(m_end - m_cursor); }
+    // How many numbers are known to come next without reading them: none
+    // in text.
+    size_t NumbersAhead() const { return 0; }
 
     // Where reading stands, to go back to after ReadNumbers (which never
     // fails, so the error text needs no saving).
@@ -109,6 +112,9 @@ public:
     size_t ReadNumbers(double* out, size_t max);
     const std::string& ErrorText() const { return m_error; }
     size_t RemainingBytes() const { return m_size - m_pos; }
+    // How many numbers are known to come next without reading them: the rest
+    // of the current list, or the length of a list about to start.
+    size_t NumbersAhead() const;
 
     // Where reading stands, to go back to after ReadNumbers.
     struct Mark {
