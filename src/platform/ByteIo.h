@@ -163,5 +163,23 @@ inline float GetF32(const uint8_t* at) {
     std::memcpy(&v, &bits, 4);
     return v;
 }
+inline int32_t GetI32(const uint8_t* at) {
+    return static_cast<int32_t>(GetU32(at));
+}
+inline void PutI32(uint8_t* at, int32_t v) {
+    PutU32(at, static_cast<uint32_t>(v));
+}
+inline double GetF64(const uint8_t* at) {
+    const uint64_t bits = GetU32(at) | (static_cast<uint64_t>(GetU32(at + 4)) << 32);
+    double v;
+    std::memcpy(&v, &bits, 8);
+    return v;
+}
+inline void PutF64(uint8_t* at, double v) {
+    uint64_t bits;
+    std::memcpy(&bits, &v, 8);
+    PutU32(at, static_cast<uint32_t>(bits));
+    PutU32(at + 4, static_cast<uint32_t>(bits >> 32));
+}
 
 }  // namespace platform

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "fx/ColourSet.h"
 #include "gfx/mesh/Mesh.h"
 #include "platform/ByteIo.h"
 #include "platform/MessageBox.h"
@@ -12,6 +13,7 @@
 #include "scene/Project.h"
 #include "scene/Scene.h"
 #include "scene/ScenePass.h"
+#include "scene/SceneRecords.h"
 #include "scene/SceneRuntime.h"
 #include "store/KeyedChunkStore.h"
 
@@ -24,38 +26,15 @@ constexpr int32_t kSpeedKey = 10;
 constexpr int32_t kKeyKey = 11;
 constexpr int32_t kDataKey = 12;
 
-void PutF64(uint8_t* at, double v) {
-    uint64_t bits;
-    std::memcpy(&bits, &v, sizeof(bits));
-    platform::PutU32(at, static_cast<uint32_t>(bits));
-    platform::PutU32(at + 4, static_cast<uint32_t>(bits >> 32));
-}
-
-double GetF64(const uint8_t* at) {
-    const uint64_t bits =
-        platform::GetU32(at) | (static_cast<uint64_t>(platform::GetU32(at + 4)) << 32);
-    double v;
-    std::memcpy(&v, &bits, sizeof(v));
-    return v;
-}
-
-int32_t GetI32(const uint8_t* at) {
-    return static_cast<int32_t>(platform::GetU32(at));
-}
-
-void PutI32(uint8_t* at, int32_t v) {
-    platform::PutU32(at, static_cast<uint32_t>(v));
-}
-
 void SaveChannel(store::KeyedChunkStore& out, int32_t key, const anim::AnimChannel& channel) {
-    out.Set(key, channel.Save().SerializeToVector());
+    out.Set(key, SaveChannelImage(channel));
 }
 
+// A damaged channel is left as it was.
 void LoadChannel(const store::KeyedChunkStore& in, int32_t key, anim::AnimChannel& channel) {
-    store::KeyedChunkStore image;
     const std::span<const uint8_t> blob = in.GetSpan(key);
-    if (!blob.empty() && image.Load(blob)) {
-        channel.Load(image);
+    if (!blob.empty()) {
+        fx::LoadChannel(channel, blob);
     }
 }
 
@@ -232,16 +211,16 @@ std::vector<uint8_t> EmbeddedScene::Save() {
     store::KeyedChunkStore out;
     uint8_t state[kNameBytes + 4] = {};
     std::memcpy(state, m_name.data(), std::min(m_name.size(), kNameMax));
-    PutI32(state + kNameBytes, m_timeMode);
+    platform::PutI32(state + kNameBytes, m_timeMode);
     out.Set(kStateKey, state, sizeof(state));
     uint8_t clock[kClockBytes] = {};
     platform::PutF32(clock + 4, m_clock.Time());
-    PutF64(clock + 8, m_clock.LastAbsoluteTime());
+    platform::PutF64(clock + 8, m_clock.LastAbsoluteTime());
     platform::PutF32(clock + 16, m_clock.Length());
-    PutI32(clock + 20, m_clock.Mode());
-    PutI32(clock + 24, m_clock.Direction());
+    platform::PutI32(clock + 20, m_clock.Mode());
+    platform::PutI32(clock + 24, m_clock.Direction());
     platform::PutF32(clock + 28, m_clock.StopAt());
-    PutI32(clock + 32, m_clock.SavedDirection());
+    platform::PutI32(clock + 32, m_clock.SavedDirection());
     platform::PutF32(clock + 36, m_clock.Speed());
     out.Set(kClockKey, clock, sizeof(clock));
     SaveChannel(out, kSpeedKey, m_speed);
@@ -259,17 +238,17 @@ void EmbeddedScene::Load(std::span<const uint8_t> block) {
     if (state.size() >= kNameBytes + 4) {
         const char* name = reinterpret_cast<const char*>(state.data());
         SetSceneName(std::string(name, strnlen(name, kNameBytes)));
-        m_timeMode = GetI32(state.data() + kNameBytes);
+        m_timeMode = platform::GetI32(state.data() + kNameBytes);
     }
     const std::span<const uint8_t> clock = in.GetSpan(kClockKey);
     if (clock.size() >= kClockBytes) {
         m_clock.SetTime(platform::GetF32(clock.data() + 4));
-        m_clock.SetLastAbsoluteTime(GetF64(clock.data() + 8));
+        m_clock.SetLastAbsoluteTime(platform::GetF64(clock.data() + 8));
         m_clock.SetLength(platform::GetF32(clock.data() + 16));
-        m_clock.SetMode(GetI32(clock.data() + 20));
-        m_clock.SetDirection(GetI32(clock.data() + 24));
+        m_clock.SetMode(platform::GetI32(clock.data() + 20));
+        m_clock.SetDirection(platform::GetI32(clock.data() + 24));
         m_clock.SetStopAt(platform::GetF32(clock.data() + 28));
-        m_clock.SetSavedDirection(GetI32(clock.data() + 32));
+        m_clock.SetSavedDirection(platform::GetI32(clock.data() + 32));
         m_clock.SetSpeed(platform::GetF32(clock.data() + 36));
     }
     LoadChannel(in, kSpeedKey, m_speed);

@@ -20,16 +20,6 @@
 namespace scene {
 namespace {
 
-constexpr int32_t kHeaderKey = 2;
-constexpr int32_t kOldHeaderKey = 0;
-constexpr int32_t kValuesKey = 1;
-constexpr int32_t kMoviesKey = 3;
-constexpr int32_t kSequenceKey = 10;
-constexpr int32_t kOutputKey = 11;
-constexpr size_t kHeaderSize = 840;
-constexpr size_t kOldHeaderSize = 516;
-constexpr size_t kMoviesSize = 450;  // the two movie fields; the reserved part may be missing
-constexpr size_t kValuesSize = 8;
 
 const std::string kNoPath;
 
@@ -416,13 +406,12 @@ std::vector<uint8_t> Project::BuildProjectRecord() const {
 }
 
 int32_t Project::ApplyProjectRecord(std::span<const uint8_t> image, ApplyMode mode) {
-    store::KeyedChunkStore stored;
-    if (!stored.Load(image)) {
+    const std::optional<store::ProjectRecord> read = store::ProjectRecord::FromImage(image);
+    if (!read) {
         return -1;
     }
-    const store::ProjectRecord record = store::ProjectRecord::FromStore(stored);
-    if (stored.GetSpan(kHeaderKey).size() >= kHeaderSize ||
-        stored.GetSpan(kOldHeaderKey).size() >= kOldHeaderSize) {
+    const store::ProjectRecord& record = *read;
+    if (record.hasHeader) {
         m_name = record.name;
         m_keysPerSecond = record.sequenceKeysPerSecond;
         m_musicPath = record.musicPath;
@@ -431,11 +420,11 @@ int32_t Project::ApplyProjectRecord(std::span<const uint8_t> image, ApplyMode mo
         m_screensaverId = record.screensaverId;
         m_sceneLevel = record.sceneLevel;
     }
-    if (stored.GetSpan(kMoviesKey).size() >= kMoviesSize) {
+    if (record.hasMovies) {
         m_setupMovie = record.setupMovie;
         m_previewMovie = record.previewMovie;
     }
-    if (stored.GetSpan(kValuesKey).size() >= kValuesSize) {
+    if (record.hasValues) {
         m_valueA = record.valueA;
         m_valueB = record.valueB;
     }
@@ -469,11 +458,10 @@ int32_t Project::ApplyProjectRecord(std::span<const uint8_t> image, ApplyMode mo
         last = slot;
     }
 
-    const std::span<const uint8_t> track = stored.GetSpan(kSequenceKey);
-    if (track.data() != nullptr) {
-        m_sequence.Load(track);
+    if (record.hasSequenceTrack) {
+        m_sequence.Load(record.sequenceTrack);
     }
-    if (stored.Has(kOutputKey)) {
+    if (record.hasOutputPath) {
         m_outputPath = record.outputPath;
     }
 

@@ -64,6 +64,7 @@ ProjectRecord ProjectRecord::FromStore(const KeyedChunkStore& store) {
     ProjectRecord record;
     auto header = store.GetSpan(2);
     auto oldHeader = store.GetSpan(0);
+    record.hasHeader = header.size() >= kHeaderSize || oldHeader.size() >= kOldHeaderSize;
     if (header.size() >= kHeaderSize) {
         platform::ByteReader r(header);
         record.name = platform::TextField(header, 0, 256);
@@ -87,22 +88,26 @@ ProjectRecord ProjectRecord::FromStore(const KeyedChunkStore& store) {
         record.sceneLevel = r.U16();
     }
     auto movies = store.GetSpan(3);
-    if (movies.size() >= 2 * kMovieField) {
+    record.hasMovies = movies.size() >= 2 * kMovieField;
+    if (record.hasMovies) {
         record.setupMovie = platform::TextField(movies, 0, kMovieField);
         record.previewMovie = platform::TextField(movies, kMovieField, kMovieField);
     }
     auto values = store.GetSpan(1);
-    if (values.size() >= 8) {
+    record.hasValues = values.size() >= 8;
+    if (record.hasValues) {
         platform::ByteReader r(values);
         record.valueA = r.F32();
         record.valueB = r.U32();
     }
     auto track = store.GetSpan(10);
-    if (track.data() != nullptr) {
+    record.hasSequenceTrack = track.data() != nullptr;
+    if (record.hasSequenceTrack) {
         record.sequenceTrack.assign(track.begin(), track.end());
     }
     auto output = store.GetSpan(11);
-    if (output.data() != nullptr) {
+    record.hasOutputPath = store.Has(11);
+    if (record.hasOutputPath) {
         record.outputPath = platform::TextField(output, 0, kPathSize);
     }
     for (int k = 0; k < kMaxProjectScenes; ++k) {

@@ -47,6 +47,15 @@ struct ProjectRecord {
     // Scene file paths by slot; "" for slots without a stored path.
     std::array<std::string, kMaxProjectScenes> scenePaths;
 
+    // Which parts FromStore found (a header of either kind, both movie
+    // fields, the values, a track, an output path); the fields of a missing
+    // part keep their defaults. Build ignores them.
+    bool hasHeader = false;
+    bool hasMovies = false;
+    bool hasValues = false;
+    bool hasSequenceTrack = false;
+    bool hasOutputPath = false;
+
     // Keys 100 + k first (slots with a path), then 1, 2, 3, 10 and 11.
     KeyedChunkStore Build() const;
     // Reads what the store holds; absent keys keep the defaults. Key 2 wins

@@ -5,8 +5,6 @@
 #include "SceneTestSupport.h"
 #include "fx/TexturePass.h"
 #include "gfx/device/RecordingDevice.h"
-#include "gfx/image/PixelConvert.h"
-#include "gfx/image/PngWriter.h"
 #include "platform/FileChooser.h"
 #include "platform/Files.h"
 #include "scene/Scene.h"
@@ -22,17 +20,6 @@ protected:
     void SetUp() override {
         SceneFixture::SetUp();
         textures.SetDevice(&device);
-    }
-
-    std::string PutPng(const std::string& name, uint32_t argb) {
-        gfx::Image image = *gfx::Image::Create(gfx::Format::A8R8G8B8, 4, 4);
-        auto surface = image.Surface(0, 0);
-        for (size_t i = 0; i + 4 <= surface.size(); i += 4) {
-            gfx::WriteTexel(gfx::Format::A8R8G8B8, argb, &surface[i]);
-        }
-        const std::string path = dir / name;
-        EXPECT_TRUE(gfx::WritePng(path, image));
-        return path;
     }
 
     // A material named name whose texture pass draws texture id in stage 0.

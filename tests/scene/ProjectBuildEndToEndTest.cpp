@@ -8,8 +8,6 @@
 
 #include "SceneTestSupport.h"
 #include "gfx/device/RecordingDevice.h"
-#include "gfx/image/PixelConvert.h"
-#include "gfx/image/PngWriter.h"
 #include "platform/Files.h"
 #include "platform/Runtime.h"
 #include "scene/Project.h"
@@ -44,17 +42,6 @@ protected:
     void TearDown() override {
         textures.ReleaseAll();
         SceneFixture::TearDown();
-    }
-
-    std::string PutPng(const std::string& name, uint32_t argb) {
-        gfx::Image image = *gfx::Image::Create(gfx::Format::A8R8G8B8, 4, 4);
-        auto surface = image.Surface(0, 0);
-        for (size_t i = 0; i + 4 <= surface.size(); i += 4) {
-            gfx::WriteTexel(gfx::Format::A8R8G8B8, argb, &surface[i]);
-        }
-        const std::string path = dir / name;
-        EXPECT_TRUE(gfx::WritePng(path, image));
-        return path;
     }
 
     // A mesh file whose one material draws with the texture file.

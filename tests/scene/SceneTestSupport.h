@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "gfx/image/PixelConvert.h"
+#include "gfx/image/PngWriter.h"
 #include "gfx/math/Matrix.h"
 #include "gfx/mesh/Mesh.h"
 #include "gfx/xfile/XSceneWriter.h"
@@ -92,6 +94,17 @@ protected:
         frame.name = "Box";
         frame.meshes.push_back({"BoxMesh", &meshes.back(), std::move(materials)});
         return WriteFrames(name, {frame});
+    }
+    // A 4 × 4 PNG of one colour in the test folder; returns its path.
+    std::string PutPng(const std::string& name, uint32_t argb) {
+        gfx::Image image = *gfx::Image::Create(gfx::Format::A8R8G8B8, 4, 4);
+        auto surface = image.Surface(0, 0);
+        for (size_t i = 0; i + 4 <= surface.size(); i += 4) {
+            gfx::WriteTexel(gfx::Format::A8R8G8B8, argb, &surface[i]);
+        }
+        const std::string path = dir / name;
+        EXPECT_TRUE(gfx::WritePng(path, image));
+        return path;
     }
 
     testsupport::TempDir dir;

@@ -551,11 +551,7 @@ XToken XBinaryTokenizer::Next() {
         if (m_listIsFloat) {
             token.kind = XTokenKind::Float;
             if (m_floatBytes == 8) {
-                uint64_t bits = static_cast<uint64_t>(platform::GetU32(m_data + m_pos)) |
-                                (static_cast<uint64_t>(platform::GetU32(m_data + m_pos + 4)) << 32);
-                double value;
-                std::memcpy(&value, &bits, 8);
-                token.number = value;
+                token.number = platform::GetF64(m_data + m_pos);
             } else {
                 token.number = platform::GetF32(m_data + m_pos);
             }
