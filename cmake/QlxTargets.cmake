@@ -1,7 +1,12 @@
 # Helpers that keep every layer's CMakeLists short. A layer is one static
 # library built from all .cpp files under its folder.
 
-set(QLX_WARNINGS -Wall -Wextra -Werror)
+# Warnings are errors in the project's own presets and CI (QLX_WERROR); a
+# plain configure of any build type, as a packager runs it, only warns.
+set(QLX_WARNINGS -Wall -Wextra)
+if(QLX_WERROR)
+    list(APPEND QLX_WARNINGS -Werror)
+endif()
 
 function(qlx_warnings target)
     target_compile_options(${target} PRIVATE ${QLX_WARNINGS})
@@ -24,7 +29,9 @@ endfunction()
 
 # qlx_add_test_suite(NAME DEPS dep...): one GoogleTest binary per folder.
 # With GUI the suite runs against the display it is given (scripts/test runs
-# everything under xvfb-run); others use Qt's offscreen platform.
+# everything under xvfb-run), one test at a time on it (the resource lock
+# "display": windows of tests running side by side would cover each other);
+# others use Qt's offscreen platform.
 function(qlx_add_test_suite name)
     cmake_parse_arguments(ARG "GUI" "" "DEPS" ${ARGN})
     file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
@@ -37,10 +44,12 @@ function(qlx_add_test_suite name)
     target_compile_definitions(test_${name} PRIVATE
         QLX_TEST_DIR="${CMAKE_CURRENT_SOURCE_DIR}"
         QLX_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
-        QLX_TESTDATA_DIR="${PROJECT_SOURCE_DIR}/../shared/testdata")
+        QLX_TESTDATA_DIR="${PROJECT_SOURCE_DIR}/../shared/testdata"
+        QLX_BIN_DIR="${CMAKE_BINARY_DIR}/bin")
     qlx_warnings(test_${name})
     if(ARG_GUI)
-        gtest_discover_tests(test_${name} DISCOVERY_TIMEOUT 60)
+        gtest_discover_tests(test_${name} DISCOVERY_TIMEOUT 60
+            PROPERTIES RESOURCE_LOCK display)
     else()
         gtest_discover_tests(test_${name} DISCOVERY_TIMEOUT 60
             PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
