@@ -6,6 +6,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QScreen>
+#include <cstdio>
 #include <cstdlib>
 #include <ctime>
 
@@ -46,9 +47,12 @@ bool MainApp::InitInstance(const std::string& commandLine) {
     MigrateSettings();
     bool installing = platform::ToLower(commandLine).find("--install") != std::string::npos;
     if (!installing && !MayStart(ListProcesses(), static_cast<int>(getpid()))) {
+        std::fprintf(stderr, "qlxm: another copy of the program is running; this one ends.\n");
         return false;
     }
-    m_folders = platform::Folders::FromSettings();
+    m_setup = std::make_unique<AppSetup>();
+    m_shell.SetAppSetup(m_setup.get());
+    m_folders = m_setup->Folders();
     std::srand(static_cast<unsigned>(std::time(nullptr)));
     m_values = StartupValues::Read();
     m_shell.SetFrameTime(m_values.frameTimeMs);
@@ -60,13 +64,10 @@ bool MainApp::InitInstance(const std::string& commandLine) {
         !InstallSatAlreadyPresent(m_request.installSatPath, m_folders)) {
         store::InstallTank(m_request.installSatPath, m_folders);
     }
-    platform::GetRuntime().search.tempFolder = m_folders.temp;
-    platform::GetRuntime().search.programFolder =
-        platform::FolderOfPath(store::OwnExecutablePath());
-
     if (m_request.player) {
         return StartPlayer();
     }
+    m_setup->ReadEditorSearchFolders();
     return StartEditor();
 }
 
@@ -83,10 +84,15 @@ bool MainApp::StartPlayer() {
         std::vector<uint8_t> key(m_saverFile->Key().begin(), m_saverFile->Key().end());
         opened = m_archive.Open(m_saverFile->Image(), key);
     }
-    if (!opened || !m_archive.Find("scrdata")) {
+    std::optional<std::span<const uint8_t>> scrdata;
+    if (opened) {
+        scrdata = m_archive.Find("scrdata");
+    }
+    if (!scrdata || !m_packs.First().Load(*scrdata)) {
         platform::ShowMessage("Error:005");
         return false;
     }
+    m_setup->SetPacks(&m_packs);
     platform::Runtime& runtime = platform::GetRuntime();
     runtime.playing = store::OwnProgramIsMarked();
     runtime.markedPlayer = runtime.playing;

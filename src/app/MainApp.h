@@ -11,8 +11,10 @@
 #include "app/CommandLine.h"
 #include "app/ShellApp.h"
 #include "app/StartupSettings.h"
+#include "app/setup/AppSetup.h"
 #include "platform/Folders.h"
 #include "store/PackedArchive.h"
+#include "store/ResourcePack.h"
 #include "store/SaverMarker.h"
 
 namespace app {
@@ -32,6 +34,8 @@ public:
 
     const StartRequest& Request() const { return m_request; }
     const platform::Folders& Folders() const { return m_folders; }
+    // The process's set-up; null before InitInstance made it.
+    AppSetup* Setup() { return m_setup.get(); }
     const StartupValues& Values() const { return m_values; }
     ShellApp& Shell() { return m_shell; }
     RenderWindow* View() { return m_view; }
@@ -42,12 +46,15 @@ private:
     bool StartEditor();
     bool StartRenderWindow(QWidget* container, bool fullscreen);
 
+    // Declared before the shell: the shell's device objects go first.
+    std::unique_ptr<AppSetup> m_setup;
     ShellApp m_shell;
     StartRequest m_request;
     platform::Folders m_folders;
     StartupValues m_values;
     std::optional<store::SaverFile> m_saverFile;
     store::PackedArchive m_archive;
+    store::ResourcePacks m_packs;
     std::unique_ptr<QMainWindow> m_mainWindow;
     RenderWindow* m_view = nullptr;  // owned by its container or m_ownedView
     std::unique_ptr<RenderWindow> m_ownedView;

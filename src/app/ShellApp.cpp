@@ -3,14 +3,13 @@
 #include <string>
 #include <utility>
 
+#include "app/setup/AppSetup.h"
 #include "platform/Files.h"
 #include "platform/MessageBox.h"
 #include "platform/Runtime.h"
-#include "platform/Settings.h"
 #include "platform/Timer.h"
 #include "scene/EditorAids.h"
 #include "scene/Gizmos.h"
-#include "scene/PlaneMirror.h"
 #include "scene/Project.h"
 #include "scene/Scene.h"
 #include "scene/ScenePass.h"
@@ -26,19 +25,6 @@ constexpr uint32_t kStartAmbient = 0x444444;
 constexpr float kStartFieldOfView = 0.7853982f;
 constexpr float kStartNear = 1.0f;
 constexpr float kStartFar = 100.0f;
-constexpr int kSearchFolders = 20;
-
-// The editor's 20 search folders ("Dirs" "0" to "19"), searched after the
-// program's own subfolders.
-void ReadSearchFolders() {
-    auto& subfolders = platform::GetRuntime().search.subfolders;
-    for (int i = 0; i < kSearchFolders; ++i) {
-        const std::string folder = platform::GetProfileString("Dirs", std::to_string(i), "");
-        if (!folder.empty()) {
-            subfolders.push_back(folder);
-        }
-    }
-}
 
 }  // namespace
 
@@ -49,7 +35,6 @@ ShellApp::ShellApp() {
     // The shared texture font: "Trebucher MS" 11 points, bold. The face is
     // matched to the nearest installed one.
     m_font = std::make_unique<gfx::TextureFont>("Trebucher MS", 11, gfx::kFontBold);
-    scene::RegisterPassKinds();
 }
 
 ShellApp::~ShellApp() = default;
@@ -76,6 +61,9 @@ HResult ShellApp::CreateDeviceResources() {
     device->GetDeviceCaps(&caps);
     runtime.pass.wBuffer = (caps.rasterCaps & gfx::RasterCaps::kWBuffer) != 0;
     runtime.device = device;
+    if (m_setup != nullptr) {
+        m_setup->SetDevice(device);
+    }
     if (m_font) {
         m_font->InitDeviceObjects(device);
     }
@@ -86,7 +74,6 @@ HResult ShellApp::CreateDeviceResources() {
         aids.ClearForPlayer();
     } else {
         aids.ReadPreferences();
-        ReadSearchFolders();
     }
     if (runtime.project == nullptr) {
         // The first scene: the project's scene 0, made current.
@@ -96,15 +83,18 @@ HResult ShellApp::CreateDeviceResources() {
     if (!platform::GetRuntime().playing) {
         OpenStartDocument();
     }
-    // The player follows the project's scene sequence. The editor leaves the
-    // current scene to the user until it plays the project from its timeline.
-    if (platform::GetRuntime().playing) {
-        runtime.hooks.projectTick = [this] {
-            if (scene::Project* project = scene::GetSceneRuntime().project) {
+    // The project ticks every frame: the player follows its scene sequence
+    // from the first tick; the editor's project moves only while the user
+    // plays the project itself.
+    runtime.hooks.projectTick = [this] {
+        if (scene::Project* project = scene::GetSceneRuntime().project) {
+            if (platform::GetRuntime().playing) {
                 project->PlayerTick(Time());
+            } else {
+                project->EditorTick();
             }
-        };
-    }
+        }
+    };
     if (runtime.currentScene != nullptr) {
         device->Clear(0, nullptr, gfx::ClearFlags::kTarget | gfx::ClearFlags::kZBuffer,
                       scene::BackgroundColour(*runtime.currentScene), 1.0f, 0);
@@ -211,6 +201,9 @@ HResult ShellApp::DeleteDeviceResources() {
     }
     scene::SharedEditorAids().InvalidateDeviceObjects();
     runtime.device = nullptr;
+    if (m_setup != nullptr) {
+        m_setup->SetDevice(nullptr);
+    }
     return gfx::kOk;
 }
 

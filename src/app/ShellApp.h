@@ -16,6 +16,8 @@ class Scene;
 
 namespace app {
 
+class AppSetup;
+
 class ShellApp : public RenderApp {
 public:
     ShellApp();
@@ -31,6 +33,9 @@ public:
     scene::Project* OwnProject() { return m_project.get(); }
     // Scene 0 of that project, or null.
     scene::Scene* FirstScene();
+
+    // The process's set-up, which gets each device the shell makes. Not owned.
+    void SetAppSetup(AppSetup* setup) { m_setup = setup; }
 
 protected:
     bool AcceptDevice(const DeviceInfo& device, VertexProcessing behaviour,
@@ -48,6 +53,7 @@ private:
 
     std::unique_ptr<gfx::TextureFont> m_font;
     std::unique_ptr<scene::Project> m_project;
+    AppSetup* m_setup = nullptr;  // Not owned.
 };
 
 }  // namespace app

@@ -20,7 +20,6 @@
 namespace scene {
 namespace {
 
-
 const std::string kNoPath;
 
 bool ValidSlot(int32_t slot) {
@@ -131,6 +130,8 @@ void Project::ResetMembers() {
     m_time = 0.0;
     m_ticked = false;
     m_playerStart = -1.0;
+    m_clock = anim::Clock();
+    m_editorTickTime = 0.0f;
 }
 
 void Project::MakeCurrent(int32_t slot) {
@@ -541,6 +542,16 @@ void Project::PlayerTick(double applicationTime) {
         m_playerStart = applicationTime;
     }
     Tick(kFirstPlayerTime + (applicationTime - m_playerStart));
+}
+
+void Project::EditorTick() {
+    m_clock.SetLength(m_valueA);
+    if (m_clock.Direction() == 0 && m_clock.Time() == m_editorTickTime) {
+        return;
+    }
+    m_clock.Tick();
+    m_editorTickTime = m_clock.Time();
+    Tick(m_clock.Time());
 }
 
 void Project::Tick(double time) {

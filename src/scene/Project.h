@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "anim/Clock.h"
 #include "anim/KeyTrack.h"
 #include "store/ProjectRecord.h"
 
@@ -111,6 +112,13 @@ public:
     // The player's tick at the shell's application time: project time runs
     // from 0.001 s at the first call.
     void PlayerTick(double applicationTime);
+    // The editor's tick, every frame: while the project's own clock moves
+    // (the user plays the project), advances it and ticks the sequence at its
+    // time; a stopped clock leaves the current scene and its clock alone.
+    void EditorTick();
+    // The project's own playback clock (its length is value A); stopped in a
+    // new project.
+    anim::Clock& Clock() { return m_clock; }
     double Time() const { return m_time; }
 
     // Slots.
@@ -193,6 +201,8 @@ private:
     double m_time = 0.0;
     bool m_ticked = false;
     double m_playerStart = -1.0;  // application time of the first player tick
+    anim::Clock m_clock;
+    float m_editorTickTime = 0.0f;  // clock time of the last editor tick
     SceneFileFunctions m_files;
 };
 

@@ -335,6 +335,21 @@ void TextureLibrary::ReleaseAll() {
     m_nextIdBound = 1;
 }
 
+void TextureLibrary::ReloadTextures() {
+    for (auto& record : m_records) {
+        if (!record) {
+            continue;
+        }
+        // Keyed texels were made when the key was applied; a reload keeps them.
+        std::shared_ptr<gfx::Texture> texture = LoadBase(*record, record->colourKeyOn);
+        if (!texture) {
+            continue;  // the file went away: the old texture stays until released
+        }
+        record->texture = std::move(texture);
+        LoadSequence(*record);
+    }
+}
+
 void TextureLibrary::MarkUsed(int32_t id) {
     if (IsFileTextureId(id) && m_records[static_cast<size_t>(id)]) {
         m_records[static_cast<size_t>(id)]->used = true;

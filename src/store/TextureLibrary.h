@@ -164,6 +164,9 @@ public:
     void ReleaseTexture(int32_t id);
     // Destroys every file texture and resets the next id bound to 1.
     void ReleaseAll();
+    // Makes every file texture again on the current device (after the
+    // device changed): ids, counts, keys and sequences stay as they are.
+    void ReloadTextures();
 
     void MarkUsed(int32_t id);
     void ClearUsedMarks();

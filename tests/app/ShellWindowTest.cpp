@@ -13,6 +13,7 @@
 
 #include "app/MainApp.h"
 #include "app/qt/RenderWindow.h"
+#include "scene/Project.h"
 #include "scene/Scene.h"
 #include "scene/SceneFile.h"
 #include "scene/SceneRuntime.h"
@@ -112,6 +113,41 @@ TEST(ShellWindow, EditorOpensTheSceneNamedOnItsCommandLineAndPlaysIt) {
     EXPECT_GT(current->Clock().Time(), 0.0f);
     ASSERT_FALSE(shot.isNull());
     EXPECT_GT(CountColour(shot, qRgb(0x00, 0x99, 0x33), 3), shot.width() * shot.height() / 2);
+    mainApp.ExitInstance();
+}
+
+TEST(ShellWindow, TheEditorTicksTheProjectWhileTheUserPlaysIt) {
+    QApplication& application = testsupport::EnsureQtApplication();
+    if (!testsupport::HasDisplay()) {
+        GTEST_SKIP() << "needs an X server (scripts/test runs the suite under xvfb-run)";
+    }
+    testsupport::IsolatedHome home;
+    testsupport::TempDir dir;
+    const std::string path = dir / "second.X2";
+    {
+        scene::Scene saved;
+        ASSERT_TRUE(scene::SaveScene(saved, path));
+    }
+    app::MainApp mainApp;
+    ASSERT_TRUE(mainApp.InitInstance(""));
+    scene::Project* project = mainApp.Shell().OwnProject();
+    ASSERT_NE(project, nullptr);
+    ASSERT_EQ(project->OpenSceneIntoProject(path, -1), 1);
+    project->SetActiveScene(0);
+    project->SetSequenceKey(3, 1);  // 0.3 s at 10 keys per second: scene 1
+
+    // Stopped, the project leaves the user's scene alone frame after frame.
+    bool stayed = false;
+    QTimer::singleShot(600, &application, [&] {
+        stayed = project->CurrentSlot() == 0;
+        project->Clock().Play(anim::PlayMode::Once);
+    });
+    QTimer::singleShot(1800, &application, [&] { application.quit(); });
+    application.exec();
+    EXPECT_TRUE(stayed);
+    // Played, it follows its sequence.
+    EXPECT_EQ(project->CurrentSlot(), 1);
+    EXPECT_GT(project->Clock().Time(), 0.3f);
     mainApp.ExitInstance();
 }
 

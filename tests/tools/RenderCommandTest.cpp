@@ -6,14 +6,15 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <vector>
 
-#include "DemoScene.h"
+#include "DemoCommand.h"
 #include "RenderCommand.h"
+#include "app/setup/AppSetup.h"
 #include "gfx/GlGolden.h"
 #include "gfx/device/EglHeadlessContext.h"
-#include "gfx/device/RecordingDevice.h"
 #include "gfx/image/PixelConvert.h"
 #include "gfx/math/Matrix.h"
 #include "platform/Files.h"
@@ -23,7 +24,6 @@
 #include "scene/Scene.h"
 #include "scene/SceneFile.h"
 #include "scene/SceneRuntime.h"
-#include "store/TextureLibrary.h"
 #include "support/TempDir.h"
 
 namespace {
@@ -73,26 +73,14 @@ class RenderCommandTest : public ::testing::Test {
 protected:
     void SetUp() override {
         platform::GetRuntime().Reset();
-        platform::GetRuntime().search.subfolders.clear();
         scene::GetSceneRuntime().Reset();
-        // The demo is built with texture ids from a library on a recording
-        // device, as `qlxm-tool make-demo` builds it.
-        gfx::RecordingDevice device;
-        store::TextureLibrary library;
-        library.SetDevice(&device);
-        platform::GetRuntime().textureLibrary = &library;
-        {
-            scene::Scene scene;
-            tool::DemoScene files;
-            std::string error;
-            ASSERT_TRUE(tool::BuildDemoScene(scene, dir.Path(), files, error)) << error;
-            scenePath = dir / "demo.X2";
-            ASSERT_TRUE(scene::SaveScene(scene, scenePath));
-        }
-        library.ReleaseAll();
-        platform::GetRuntime().textureLibrary = nullptr;
+        setup.emplace();
+        platform::GetRuntime().search.subfolders.clear();
+        ASSERT_EQ(tool::MakeDemoCommand(*setup, {dir.Path()}), 0);
+        scenePath = dir / "demo.X2";
     }
     void TearDown() override {
+        setup.reset();
         scene::GetSceneRuntime().Reset();
         platform::GetRuntime().Reset();
     }
@@ -141,6 +129,7 @@ protected:
 
     testsupport::TempDir dir;
     platform::MessageRecorder messages;
+    std::optional<app::AppSetup> setup;
     std::string scenePath;
 };
 
@@ -149,7 +138,7 @@ TEST_F(RenderCommandTest, MissingFilesAndCamerasAreNamed) {
     std::string error;
     tool::RenderRequest request = Request(0);
     request.scenePath = dir / "absent.X2";
-    EXPECT_FALSE(tool::RenderSceneImage(request, image, error));
+    EXPECT_FALSE(tool::RenderSceneImage(*setup, request, image, error));
     EXPECT_NE(error.find("cannot find"), std::string::npos) << error;
 
     if (!gfx::EglHeadlessContext::DisplayAvailable()) {
@@ -158,17 +147,17 @@ TEST_F(RenderCommandTest, MissingFilesAndCamerasAreNamed) {
     const std::string text = dir / "text.X2";
     ASSERT_TRUE(platform::WriteWholeFile(text, "hello", 5));
     request.scenePath = text;
-    EXPECT_FALSE(tool::RenderSceneImage(request, image, error));
+    EXPECT_FALSE(tool::RenderSceneImage(*setup, request, image, error));
     EXPECT_NE(error.find("is not a scene file"), std::string::npos) << error;
 
     request = Request(0);
     request.camera = 7;
-    EXPECT_FALSE(tool::RenderSceneImage(request, image, error));
+    EXPECT_FALSE(tool::RenderSceneImage(*setup, request, image, error));
     EXPECT_EQ(error, "the scene has no camera in slot 7");
 
-    EXPECT_EQ(tool::RenderCommand({scenePath, "--size", "8x8"}), 2);
-    EXPECT_EQ(tool::RenderCommand(
-                  {dir / "absent.X2", "--size", "8x8", "--time", "0", "--out", dir / "o.png"}),
+    EXPECT_EQ(tool::RenderCommand(*setup, {scenePath, "--size", "8x8"}), 2);
+    EXPECT_EQ(tool::RenderCommand(*setup, {dir / "absent.X2", "--size", "8x8", "--time", "0",
+                                           "--out", dir / "o.png"}),
               1);
     EXPECT_FALSE(platform::FileExists(dir / "o.png"));
 }
@@ -186,7 +175,7 @@ TEST_F(RenderCommandTest, TheDemoAtTwoTimes) {
         SCOPED_TRACE(shot.golden);
         gfx::Image image;
         std::string error;
-        ASSERT_TRUE(tool::RenderSceneImage(Request(shot.time), image, error)) << error;
+        ASSERT_TRUE(tool::RenderSceneImage(*setup, Request(shot.time), image, error)) << error;
         ASSERT_EQ(image.Width(), kWidth);
         ASSERT_EQ(image.Height(), kHeight);
         const gfx::testing::GoldenCheck check = gfx::testing::CheckGolden(image, shot.golden);

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "app/setup/AppSetup.h"
 #include "platform/Files.h"
 #include "platform/Folders.h"
 #include "platform/Runtime.h"
@@ -22,7 +23,7 @@ const char* kHelp =
 
 }  // namespace
 
-int BuildSaverCommand(const std::vector<std::string>& args) {
+int BuildSaverCommand(app::AppSetup& setup, const std::vector<std::string>& args) {
     std::string project;
     std::string out;
     bool aquarium = false;
@@ -56,7 +57,7 @@ int BuildSaverCommand(const std::vector<std::string>& args) {
         std::fprintf(stderr, "build-saver: %s is not a project file\n", project.c_str());
         return 1;
     }
-    platform::Folders folders = platform::Folders::FromSettings();
+    const platform::Folders& folders = setup.Folders();
     store::BuildInput input;
     input.record = *record;
     input.aquarium = aquarium;
@@ -68,7 +69,6 @@ int BuildSaverCommand(const std::vector<std::string>& args) {
     input.programPath = platform::JoinPath(toolFolder, "qlxm");
     // Scene files and resources named relative to the project are found beside it.
     platform::GetRuntime().search.projectFolder = platform::FolderOfPath(project);
-    platform::GetRuntime().search.programFolder = toolFolder;
     store::BuildResult result = store::BuildScreensaver(input);
     if (!result.ok) {
         std::fprintf(stderr, "build-saver: %s\n", result.error.c_str());

@@ -5,8 +5,12 @@
 #include <string>
 #include <vector>
 
+namespace app {
+class AppSetup;
+}
+
 namespace tool {
 
-int BuildSaverCommand(const std::vector<std::string>& args);
+int BuildSaverCommand(app::AppSetup& setup, const std::vector<std::string>& args);
 
 }  // namespace tool

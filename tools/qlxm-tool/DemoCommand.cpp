@@ -5,9 +5,9 @@
 #include <system_error>
 
 #include "DemoScene.h"
+#include "app/setup/AppSetup.h"
 #include "gfx/device/RecordingDevice.h"
 #include "platform/Files.h"
-#include "platform/Runtime.h"
 #include "scene/Scene.h"
 #include "scene/SceneFile.h"
 #include "store/TextureLibrary.h"
@@ -21,7 +21,7 @@ const char* const kMakeDemoHelp =
     "transparent pane and keyed positions and colours, saved as FOLDER/demo.X2.\n"
     "Prints the scene file's path.\n";
 
-int MakeDemoCommand(const std::vector<std::string>& args) {
+int MakeDemoCommand(app::AppSetup& setup, const std::vector<std::string>& args) {
     for (const std::string& arg : args) {
         if (arg == "--help" || arg == "-h") {
             std::fputs(kMakeDemoHelp, stdout);
@@ -41,9 +41,7 @@ int MakeDemoCommand(const std::vector<std::string>& args) {
     // Textures get their ids from a library on a device that keeps no
     // pixels: nothing is drawn here.
     gfx::RecordingDevice device;
-    store::TextureLibrary library;
-    library.SetDevice(&device);
-    platform::GetRuntime().textureLibrary = &library;
+    setup.SetDevice(&device);
 
     int status = 0;
     {
@@ -61,8 +59,8 @@ int MakeDemoCommand(const std::vector<std::string>& args) {
             std::printf("%s\n", path.c_str());
         }
     }
-    library.ReleaseAll();
-    platform::GetRuntime().textureLibrary = nullptr;
+    setup.Textures().ReleaseAll();
+    setup.SetDevice(nullptr);
     return status;
 }
 

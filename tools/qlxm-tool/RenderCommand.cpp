@@ -5,18 +5,17 @@
 #include <cstdio>
 #include <memory>
 
+#include "app/setup/AppSetup.h"
 #include "gfx/device/EglHeadlessContext.h"
 #include "gfx/device/GlDevice.h"
 #include "gfx/image/PngWriter.h"
 #include "platform/Files.h"
 #include "platform/MessageBox.h"
-#include "platform/Runtime.h"
 #include "scene/Camera.h"
 #include "scene/Scene.h"
 #include "scene/SceneFile.h"
 #include "scene/ScenePass.h"
 #include "scene/SceneRuntime.h"
-#include "store/SaverMarker.h"
 #include "store/TextureLibrary.h"
 
 namespace tool {
@@ -137,7 +136,8 @@ std::optional<RenderRequest> ParseRenderArguments(const std::vector<std::string>
     return std::nullopt;
 }
 
-bool RenderSceneImage(const RenderRequest& request, gfx::Image& image, std::string& error) {
+bool RenderSceneImage(app::AppSetup& setup, const RenderRequest& request, gfx::Image& image,
+                      std::string& error) {
     if (!platform::FileExists(request.scenePath)) {
         error = "cannot find " + request.scenePath;
         return false;
@@ -160,13 +160,7 @@ bool RenderSceneImage(const RenderRequest& request, gfx::Image& image, std::stri
         return false;
     }
 
-    platform::Runtime& runtime = platform::GetRuntime();
-    runtime.search.programFolder = platform::FolderOfPath(store::OwnExecutablePath());
-    store::TextureLibrary library;
-    library.SetDevice(device.get());
-    store::TextureLibrary* previousLibrary = runtime.textureLibrary;
-    runtime.textureLibrary = &library;
-
+    setup.SetDevice(device.get());
     bool ok = false;
     {
         CollectMessages messages;
@@ -192,13 +186,14 @@ bool RenderSceneImage(const RenderRequest& request, gfx::Image& image, std::stri
             scene.InvalidateDeviceObjects();
         }
     }
-    library.ReleaseAll();
-    library.ReleaseCubeTextures();
-    runtime.textureLibrary = previousLibrary;
+    // The device goes with this call: so do the textures made on it.
+    setup.Textures().ReleaseAll();
+    setup.Textures().ReleaseCubeTextures();
+    setup.SetDevice(nullptr);
     return ok;
 }
 
-int RenderCommand(const std::vector<std::string>& args) {
+int RenderCommand(app::AppSetup& setup, const std::vector<std::string>& args) {
     for (const std::string& arg : args) {
         if (arg == "--help" || arg == "-h") {
             std::fputs(kRenderHelp, stdout);
@@ -212,7 +207,7 @@ int RenderCommand(const std::vector<std::string>& args) {
         return 2;
     }
     gfx::Image image;
-    if (!RenderSceneImage(*request, image, error)) {
+    if (!RenderSceneImage(setup, *request, image, error)) {
         std::fprintf(stderr, "render: %s\n", error.c_str());
         return 1;
     }

@@ -12,6 +12,10 @@
 
 #include "gfx/image/Image.h"
 
+namespace app {
+class AppSetup;
+}
+
 namespace tool {
 
 struct RenderRequest {
@@ -30,11 +34,13 @@ std::optional<RenderRequest> ParseRenderArguments(const std::vector<std::string>
 
 // Draws the frame into image (A8R8G8B8, width x height). False with a
 // message in error: no EGL display, a missing or broken scene file, a camera
-// slot that holds no camera, a failed draw.
-bool RenderSceneImage(const RenderRequest& request, gfx::Image& image, std::string& error);
+// slot that holds no camera, a failed draw. Textures come from the set-up's
+// library; they go again with the device this call makes.
+bool RenderSceneImage(app::AppSetup& setup, const RenderRequest& request, gfx::Image& image,
+                      std::string& error);
 
 // The whole command: 0 done, 1 failed, 2 bad arguments. --help prints usage.
-int RenderCommand(const std::vector<std::string>& args);
+int RenderCommand(app::AppSetup& setup, const std::vector<std::string>& args);
 
 extern const char* const kRenderHelp;
 

@@ -13,6 +13,7 @@
 #include "DemoCommand.h"
 #include "RenderCommand.h"
 #include "StoreJson.h"
+#include "app/setup/AppSetup.h"
 #include "platform/Files.h"
 
 namespace {
@@ -142,14 +143,18 @@ int main(int argc, char** argv) {
     if (command == "archive") {
         return tool::ArchiveCommand(args);
     }
-    if (command == "build-saver") {
-        return tool::BuildSaverCommand(args);
-    }
-    if (command == "make-demo") {
-        return tool::MakeDemoCommand(args);
-    }
-    if (command == "render") {
-        return tool::RenderCommand(args);
+    // The commands that load scenes, meshes and textures run with the set-up
+    // qlxm itself uses.
+    if (command == "build-saver" || command == "make-demo" || command == "render") {
+        app::AppSetup setup;
+        setup.ReadEditorSearchFolders();
+        if (command == "build-saver") {
+            return tool::BuildSaverCommand(setup, args);
+        }
+        if (command == "make-demo") {
+            return tool::MakeDemoCommand(setup, args);
+        }
+        return tool::RenderCommand(setup, args);
     }
     std::fprintf(stderr, "qlxm-tool: unknown command '%s'\n%s", command.c_str(), kUsage);
     return 2;
