@@ -4,11 +4,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <vector>
 
 namespace platform {
 namespace fs = std::filesystem;
@@ -138,6 +140,69 @@ std::optional<std::string> FindFileNoCase(const std::string& folder, std::string
         }
     }
     return std::nullopt;
+}
+
+namespace {
+
+// The entry of folder called name (exact first, then regardless of case) that
+// is a folder (wantFolder) or a regular file.
+std::optional<std::string> FindEntryNoCase(const std::string& folder, std::string_view name,
+                                           bool wantFolder) {
+    std::error_code error;
+    const auto isWanted = [&](const fs::path& path) {
+        return wantFolder ? fs::is_directory(path, error) : fs::is_regular_file(path, error);
+    };
+    const fs::path exact = fs::path(folder.empty() ? "." : folder) / std::string(name);
+    if (isWanted(exact)) {
+        return std::string(name);
+    }
+    fs::directory_iterator it(folder.empty() ? "." : folder, error);
+    if (error) {
+        return std::nullopt;
+    }
+    for (const auto& entry : it) {
+        const std::string candidate = entry.path().filename().string();
+        if (EqualsNoCase(candidate, name) && isWanted(entry.path())) {
+            return candidate;
+        }
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<std::string> FindPathNoCase(std::string_view path) {
+    std::vector<std::string_view> parts;
+    size_t start = 0;
+    while (start <= path.size()) {
+        const size_t end = std::min(path.find_first_of("/\\", start), path.size());
+        if (end > start) {
+            parts.push_back(path.substr(start, end - start));
+        }
+        start = end + 1;
+    }
+    if (parts.empty()) {
+        return std::nullopt;
+    }
+    const bool absolute = path.front() == '/' || path.front() == '\\';
+    std::string found = absolute ? "/" : "";
+    for (size_t i = 0; i < parts.size(); ++i) {
+        const bool last = i + 1 == parts.size();
+        std::optional<std::string> entry;
+        if (!last && (parts[i] == "." || parts[i] == "..")) {
+            entry = std::string(parts[i]);
+        } else {
+            entry = FindEntryNoCase(found, parts[i], !last);
+        }
+        if (!entry) {
+            return std::nullopt;
+        }
+        found += *entry;
+        if (!last) {
+            found += '/';
+        }
+    }
+    return found;
 }
 
 bool MakeFolders(const std::string& folder) {

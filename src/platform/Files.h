@@ -42,6 +42,13 @@ inline bool WriteWholeFile(const std::string& path, const Bytes& bytes) {
 // without regard to case. Returns the full path of the file found.
 std::optional<std::string> FindFileNoCase(const std::string& folder, std::string_view name);
 
+// Finds a file named by a path as Windows would: '/' and '\\' both separate
+// folders, a run of separators counts as one, and each folder and the file
+// name match without regard to case when the exact name is missing. A
+// relative path starts at the working folder. Returns the path as found on
+// disk (with '/' between its parts), or nothing.
+std::optional<std::string> FindPathNoCase(std::string_view path);
+
 // Creates a folder and its parents; true when it exists afterwards.
 bool MakeFolders(const std::string& folder);
 

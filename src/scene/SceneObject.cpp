@@ -145,15 +145,21 @@ HResult SceneObject::LoadFrame(const gfx::XDataObject& data, SceneObject& parent
 }
 
 HResult SceneObject::LoadMesh(const gfx::XDataObject& data, SceneObject& node, std::string* error) {
-    if (node.m_mesh != nullptr) {
-        return Fail(error, "frame " + node.Name() + " holds more than one mesh");
-    }
-    auto mesh =
-        std::make_unique<MeshObject>(data.Name().empty() ? MeshObject::kDefaultName : data.Name());
+    const std::string name = data.Name().empty() ? MeshObject::kDefaultName : data.Name();
+    auto mesh = std::make_unique<MeshObject>(name);
     if (gfx::Failed(mesh->LoadFromFileData(data, error))) {
         return gfx::kFail;
     }
-    node.SetMesh(std::move(mesh));
+    if (node.m_mesh == nullptr) {
+        node.SetMesh(std::move(mesh));
+        return gfx::kOk;
+    }
+    // A node draws one mesh. Files from other tools put several meshes in one
+    // frame (sky boxes, doors): each further mesh gets a child node of its
+    // own, named after the mesh and placed where its frame is.
+    auto child = std::make_unique<SceneObject>();
+    child->SetName(name);
+    node.AddChildAtHead(std::move(child)).SetMesh(std::move(mesh));
     return gfx::kOk;
 }
 

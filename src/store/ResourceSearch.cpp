@@ -17,17 +17,13 @@ std::string Absolute(const std::string& path) {
     return error ? path : absolute.lexically_normal().string();
 }
 
-// The path itself, or a file in its folder whose name differs only in case.
+// The path itself, or the file it names as Windows would find it: either
+// separator, folders and name regardless of case ("sub\\Base.JPG").
 std::optional<std::string> Existing(const std::string& path) {
     if (platform::FileExists(path)) {
         return Absolute(path);
     }
-    std::string folder = platform::FolderOfPath(path);
-    std::string name = platform::FileNameOfPath(path);
-    if (name.empty()) {
-        return std::nullopt;
-    }
-    if (auto found = platform::FindFileNoCase(folder.empty() ? "." : folder, name)) {
+    if (auto found = platform::FindPathNoCase(path)) {
         return Absolute(*found);
     }
     return std::nullopt;

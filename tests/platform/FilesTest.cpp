@@ -6,6 +6,7 @@
 #include <csignal>
 
 #include <filesystem>
+#include <optional>
 
 #include "support/TempDir.h"
 
@@ -89,6 +90,38 @@ TEST(Files, FindsFilesWithoutRegardToCase) {
     EXPECT_FALSE(platform::FindFileNoCase(dir.Path(), "water01.bmp").has_value());
     EXPECT_FALSE(platform::FindFileNoCase(dir / "missing", "water00.bmp").has_value());
     EXPECT_FALSE(platform::FindFileNoCase(dir.Path(), "").has_value());
+}
+
+TEST(Files, FindsWindowsPathsFolderByFolderWithoutRegardToCase) {
+    testsupport::TempDir dir;
+    ASSERT_TRUE(platform::MakeFolders(dir / "Textures/Rock"));
+    ASSERT_TRUE(platform::WriteWholeFile(dir / "Textures/Rock/Base.jpg", platform::Bytes{1}));
+    ASSERT_TRUE(platform::WriteWholeFile(dir / "Textures/Sand.bmp", platform::Bytes{1}));
+    const std::string base = dir / "Textures/Rock/Base.jpg";
+    const std::string sand = dir / "Textures/Sand.bmp";
+    struct Case {
+        std::string wanted;
+        std::optional<std::string> found;
+    };
+    const Case cases[] = {
+        {dir / "Textures/Rock/Base.jpg", base},
+        {dir.Path() + "\\textures\\rock\\BASE.JPG", base},
+        {dir.Path() + "/TEXTURES\\\\Sand.BMP", sand},  // a doubled separator
+        {dir.Path() + "//textures///rock/base.jpg", base},
+        {dir.Path() + "/Textures/./Rock/../Sand.bmp", dir / "Textures/./Rock/../Sand.bmp"},
+        {dir / "Textures/Rock", std::nullopt},  // a folder is no file
+        {dir / "Textures/Base.jpg", std::nullopt},
+        {dir / "Textures/Rock/Base.jpg/x", std::nullopt},
+        {"", std::nullopt},
+        {"\\\\", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(platform::FindPathNoCase(c.wanted), c.found) << c.wanted;
+    }
+    // Relative paths start at the working folder, as Windows opened them.
+    platform::WorkingFolderGuard inside(dir.Path());
+    EXPECT_EQ(platform::FindPathNoCase("textures\\rock\\base.JPG"), "Textures/Rock/Base.jpg");
+    EXPECT_EQ(platform::FindPathNoCase("TEXTURES\\\\sand.bmp"), "Textures/Sand.bmp");
 }
 
 }  // namespace

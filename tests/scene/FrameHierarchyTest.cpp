@@ -148,16 +148,37 @@ TEST_F(FrameHierarchyTest, TheArchiveComesBeforeTheDisk) {
     EXPECT_FLOAT_EQ(fromDisk.ComputeBounds().x, 1.0f);
 }
 
-TEST_F(FrameHierarchyTest, LoadingFailsCleanly) {
-    // A frame with two meshes.
-    XFrameNode twice = Frame("Twice");
-    twice.meshes.push_back({"One", &Box(1), {}});
-    twice.meshes.push_back({"Two", &Box(1), {}});
+TEST_F(FrameHierarchyTest, FurtherMeshesOfAFrameGetChildNodesOfTheirOwn) {
+    // Three meshes in one frame, as other tools write sky boxes and doors.
+    XFrameNode doors = Frame("Doors");
+    doors.meshes.push_back({"Left", &Box(1, {-2, 0, 0}), {}});
+    doors.meshes.push_back({"Right", &Box(1, {2, 0, 0}), {}});
+    doors.meshes.push_back({"", &Box(1, {0, 3, 0}), {}});
+    doors.matrix = Matrix::Translation({0, 0, 5});
     SceneObject root;
     std::string error;
-    EXPECT_EQ(root.LoadFile(WriteFrames("twice.x", {twice}), &error), gfx::kFail);
-    EXPECT_NE(error.find("more than one mesh"), std::string::npos) << error;
+    ASSERT_EQ(root.LoadFile(WriteFrames("doors.x", {doors}), &error), gfx::kOk) << error;
+    SceneObject* frame = root.FirstChild();
+    ASSERT_NE(frame, nullptr);
+    ASSERT_NE(frame->Mesh(), nullptr);
+    EXPECT_EQ(frame->Mesh()->Name(), "Left");
+    // The later meshes sit in children named after them (the newest first,
+    // as frames are), with no transform of their own.
+    EXPECT_EQ(ChildNames(*frame), (std::vector<std::string>{MeshObject::kDefaultName, "Right"}));
+    for (SceneObject* child = frame->FirstChild(); child != nullptr; child = child->NextSibling()) {
+        ASSERT_NE(child->Mesh(), nullptr);
+        EXPECT_EQ(child->Mesh()->Name(), child->Name());
+        EXPECT_EQ(child->Depth(), frame->Depth() + 1);
+        EXPECT_TRUE(VecNear(child->Block().Position(), {0, 0, 0}));
+        EXPECT_EQ(child->FirstChild(), nullptr);
+    }
+    EXPECT_TRUE(VecNear(frame->Block().Position(), {0, 0, 5}));
+    EXPECT_TRUE(VecNear(frame->FirstChild()->NextSibling()->Mesh()->Bounds().centre, {2, 0, 0}));
+}
 
+TEST_F(FrameHierarchyTest, LoadingFailsCleanly) {
+    SceneObject root;
+    std::string error;
     SceneObject missing;
     EXPECT_EQ(missing.LoadFile(dir / "none.x", &error), gfx::kFail);
     EXPECT_EQ(error, "file not found");
