@@ -207,9 +207,6 @@ bool KeyedChunkStore::LoadCompressed(const uint8_t* block, size_t availableLengt
     }
     size_t streamBytes = std::min<size_t>(compressedLength, availableLength - kHeaderBytes);
 
-    // The output is at most capacity bytes. It grows as the stream delivers
-    // rather than trusting the field with one large allocation.
-    std::vector<uint8_t> output;
     z_stream z{};
     if (inflateInit(&z) != Z_OK) {
         platform::ShowMessage("config corupt");
@@ -218,22 +215,55 @@ bool KeyedChunkStore::LoadCompressed(const uint8_t* block, size_t availableLengt
     }
     z.next_in = const_cast<uint8_t*>(block + kHeaderBytes);
     z.avail_in = static_cast<uInt>(streamBytes);
-    size_t produced = 0;
-    while (produced < capacity) {
-        size_t chunk = std::min<size_t>(capacity - produced, std::max<size_t>(64 * 1024, produced));
-        output.resize(produced + chunk);
-        z.next_out = output.data() + produced;
-        z.avail_out = static_cast<uInt>(chunk);
-        int result = inflate(&z, Z_NO_FLUSH);
-        produced = output.size() - z.avail_out;
-        // Stopping early, running out of input or a bad checksum all end the
-        // stream; what was produced so far is used.
-        if (result != Z_OK || z.avail_out != 0) {
-            break;
+
+    // The output grows only as far as the image's own directory reaches:
+    // first the count, then the directory, then the blobs it lists. The
+    // stream's filler and whatever a damaged header claims are never made.
+    std::vector<uint8_t> output;
+    bool streamEnded = false;
+    const auto inflateTo = [&](uint64_t wanted) {
+        const size_t target = static_cast<size_t>(std::min<uint64_t>(wanted, capacity));
+        while (!streamEnded && output.size() < target) {
+            const size_t produced = output.size();
+            const size_t chunk = std::min<size_t>(target - produced, 1u << 20);
+            output.resize(produced + chunk);
+            z.next_out = output.data() + produced;
+            z.avail_out = static_cast<uInt>(chunk);
+            const int result = inflate(&z, Z_NO_FLUSH);
+            output.resize(produced + chunk - z.avail_out);
+            // Stopping early, running out of input or a bad checksum all end
+            // the stream; what was produced so far is used.
+            if (result != Z_OK || (z.avail_out != 0 && z.avail_in == 0)) {
+                streamEnded = true;
+            }
+        }
+    };
+    bool refused = false;
+    inflateTo(4);
+    if (output.size() >= 4) {
+        const int32_t count = static_cast<int32_t>(platform::GetU32(output.data()));
+        if (count >= 0 && count <= kMaxCount) {
+            const uint64_t directoryEnd = 4 + 8 * static_cast<uint64_t>(count);
+            inflateTo(directoryEnd);
+            if (output.size() >= directoryEnd) {
+                uint64_t imageLength = directoryEnd;
+                for (int32_t i = 0; i < count; ++i) {
+                    imageLength += platform::GetU32(output.data() + 8 + 8 * static_cast<size_t>(i));
+                }
+                if (imageLength > kMaxInflatedImage) {
+                    refused = true;
+                } else {
+                    inflateTo(imageLength);
+                }
+            }
         }
     }
     inflateEnd(&z);
-    output.resize(produced);
+    if (refused) {
+        platform::ShowMessage("config corupt");
+        m_slots.clear();
+        return false;
+    }
     return LoadChecked(output.data(), output.size());
 }
 

@@ -28,6 +28,10 @@ public:
     static constexpr int32_t kMaxCount = 64000;
     static constexpr uint32_t kFillerBytes = 1000;
     static constexpr uint32_t kHeaderBytes = 8;
+    // The largest plain image a compressed block may inflate to (512 MiB):
+    // a block whose directory claims more is refused as "config corupt"
+    // before anything beyond the directory is inflated.
+    static constexpr uint64_t kMaxInflatedImage = 512ull * 1024 * 1024;
 
     KeyedChunkStore();
 
@@ -64,6 +68,9 @@ public:
     bool Load(std::span<const uint8_t> image) { return Load(image.data(), image.size()); }
     // Rebuilds the store from a compressed block of availableLength bytes. The
     // stream may stop early or fail its checksum: the output produced is used.
+    // Only the plain image is inflated (count, directory, then the blob bytes
+    // the directory lists), never more than the capacity field or
+    // kMaxInflatedImage.
     bool LoadCompressed(const uint8_t* block, size_t availableLength);
     bool LoadCompressed(std::span<const uint8_t> block) {
         return LoadCompressed(block.data(), block.size());

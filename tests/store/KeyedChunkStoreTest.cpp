@@ -1,8 +1,10 @@
 #include "store/KeyedChunkStore.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -16,6 +18,44 @@ using Bytes = std::vector<uint8_t>;
 
 Bytes Text(const std::string& s) {
     return Bytes(s.begin(), s.end());
+}
+
+// A compressed block whose stream holds head, then zeros bytes of zeros,
+// with the given capacity field. The zeros are deflated a megabyte at a
+// time, so building a large stream needs little memory.
+Bytes ZeroPaddedBlock(const Bytes& head, uint64_t zeros, uint32_t capacity) {
+    z_stream z{};
+    EXPECT_EQ(deflateInit(&z, 1), Z_OK);
+    Bytes block(8);
+    Bytes out(1 << 16);
+    const Bytes chunk(1 << 20, 0);
+    const auto pump = [&](const uint8_t* data, size_t size, int flush) {
+        z.next_in = const_cast<uint8_t*>(data);
+        z.avail_in = static_cast<uInt>(size);
+        do {
+            z.next_out = out.data();
+            z.avail_out = static_cast<uInt>(out.size());
+            deflate(&z, flush);
+            block.insert(block.end(), out.data(), out.data() + (out.size() - z.avail_out));
+        } while (z.avail_out == 0);
+    };
+    pump(head.data(), head.size(), Z_NO_FLUSH);
+    for (uint64_t left = zeros; left > 0;) {
+        const size_t now = static_cast<size_t>(std::min<uint64_t>(left, chunk.size()));
+        pump(chunk.data(), now, Z_NO_FLUSH);
+        left -= now;
+    }
+    pump(nullptr, 0, Z_FINISH);
+    deflateEnd(&z);
+    platform::PutU32(block.data(), static_cast<uint32_t>(block.size() - 8));
+    platform::PutU32(block.data() + 4, capacity);
+    return block;
+}
+
+long PeakResidentKilobytes() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
 }
 
 Bytes Image(std::initializer_list<uint32_t> words, const Bytes& tail = {}) {
@@ -237,6 +277,30 @@ TEST(KeyedChunkStore, DamagedCompressedBlocksLoadEmptyWithoutReadingPastTheEnd) 
         EXPECT_TRUE(loaded.LoadCompressed(*odd));
         EXPECT_EQ(loaded.SerializeToVector(), store.SerializeToVector());
     }
+}
+
+TEST(KeyedChunkStore, OnlyThePlainImageIsInflated) {
+    // A three-byte store followed by 256 MB of zeros in the stream, and a
+    // capacity field that would allow all of it: the zeros are never made.
+    const Bytes image = Image({1, 7, 3}, Text("abc"));
+    const Bytes bomb = ZeroPaddedBlock(image, 256ull << 20, 0xffffffffu);
+    ASSERT_LT(bomb.size(), 2u << 20);
+    const long before = PeakResidentKilobytes();
+    KeyedChunkStore loaded;
+    ASSERT_TRUE(loaded.LoadCompressed(bomb));
+    EXPECT_LT(PeakResidentKilobytes() - before, 64 * 1024);
+    EXPECT_EQ(loaded.SerializeToVector(), image);
+}
+
+TEST(KeyedChunkStore, ADirectoryClaimingMoreThanTheBoundIsRefused) {
+    // The stream really holds the claimed blob: only the bound refuses it.
+    const uint32_t claimed = static_cast<uint32_t>(KeyedChunkStore::kMaxInflatedImage);
+    const Bytes bomb = ZeroPaddedBlock(Image({1, 7, claimed}), claimed, 0xffffffffu);
+    platform::MessageRecorder messages;
+    KeyedChunkStore loaded;
+    EXPECT_FALSE(loaded.LoadCompressed(bomb));
+    EXPECT_EQ(loaded.UsedCount(), 0);
+    EXPECT_EQ(messages.Messages(), std::vector<std::string>{"config corupt"});
 }
 
 }  // namespace
