@@ -61,13 +61,19 @@ public:
     const gfx::Matrix& Rotation() const { return m_rotation; }
     const gfx::Matrix& LocalMatrix() const { return m_block.LocalMatrix(); }
 
-    // Gates sampling and recording of field of view and aspect.
+    // Gates sampling and recording of field of view and aspect (any non-zero
+    // value is on). Scene files keep the stored value as it is.
     bool Animated() const { return m_animated != 0; }
     void SetAnimated(bool animated) { m_animated = animated ? 1 : 0; }
+    int32_t AnimatedValue() const { return m_animated; }
+    void SetAnimatedValue(int32_t value) { m_animated = value; }
 
-    // Render to texture: up to two targets drawn alternately.
+    // Render to texture: up to two targets drawn alternately (any non-zero
+    // value is on; the stored value is kept as it is).
     bool RenderToTexture() const { return m_rttEnabled != 0; }
     void SetRenderToTexture(bool enabled) { m_rttEnabled = enabled ? 1 : 0; }
+    int32_t RenderToTextureValue() const { return m_rttEnabled; }
+    void SetRenderToTextureValue(int32_t value) { m_rttEnabled = value; }
     int32_t TextureSize() const { return m_textureSize; }
     void SetTextureSize(int32_t size) { m_textureSize = size; }
     int32_t TextureCount() const { return m_textureCount; }

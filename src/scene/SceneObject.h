@@ -109,6 +109,10 @@ public:
     // 0 "Middle" (default), 1 "First", 2 "Last".
     int32_t RenderGroup() const { return m_renderGroup; }
     void SetRenderGroup(int32_t group) { m_renderGroup = group; }
+    // The render group belongs to an object's root node: a child frame is
+    // drawn in its object's group, so its own value is locked. Scene files
+    // store a locked value as 0 and do not apply a stored one.
+    bool ValueLocked() const { return m_depth > 0; }
     // Kept with the object and stored; nothing here reads it.
     int32_t Flag() const { return m_flag; }
     void SetFlag(int32_t value) { m_flag = value; }

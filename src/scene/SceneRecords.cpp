@@ -290,9 +290,9 @@ std::vector<uint8_t> SaveCamera(Camera& camera) {
     view.F32(24, camera.SecondConstant());
 
     Record target(kCameraTargetSize);
-    target.I32(0, camera.Animated() ? 1 : 0);
+    target.I32(0, camera.AnimatedValue());
     target.I32(4, camera.TextureSize());
-    target.I32(8, camera.RenderToTexture() ? 1 : 0);
+    target.I32(8, camera.RenderToTextureValue());
     target.I32(12, camera.TextureCount());
     target.I32(16, camera.FlagB());
 
@@ -326,9 +326,9 @@ void LoadCamera(Camera& camera, std::span<const uint8_t> image) {
     }
     const View target(store.GetSpan(kItemExtraKey));
     if (target.Fits(kCameraTargetSize)) {
-        camera.SetAnimated(target.I32(0) != 0);
+        camera.SetAnimatedValue(target.I32(0));
         camera.SetTextureSize(target.I32(4));
-        camera.SetRenderToTexture(target.I32(8) != 0);
+        camera.SetRenderToTextureValue(target.I32(8));
         camera.SetTextureCount(target.I32(12));
         camera.SetFlagB(target.I32(16));
     }
@@ -430,7 +430,7 @@ std::vector<uint8_t> SaveNode(SceneObject& node) {
     header.Text(0, node.Name(), kNodeNameWidth);
     header.I32(512, binding != nullptr ? binding->use : 0);
     header.I32(516, binding != nullptr ? binding->materialNumber : 0);
-    header.I32(520, node.RenderGroup());
+    header.I32(520, node.ValueLocked() ? 0 : node.RenderGroup());
     header.I32(524, node.KindCode());
 
     store::KeyedChunkStore store;
@@ -467,14 +467,18 @@ void LoadNode(SceneObject& node, std::span<const uint8_t> image) {
         AttachKind(node, header.I32(524));
         node.SetName(header.Text(0, kNodeNameWidth));
         ApplyBindingHeader(node, header.I32(512), header.I32(516));
-        node.SetRenderGroup(header.I32(520));
+        if (!node.ValueLocked()) {
+            node.SetRenderGroup(header.I32(520));
+        }
     } else if (old.Fits(kOldNodeHeaderSize)) {
         olderLayout = true;
         AttachKind(node, old.I32(552));
         node.SetName(old.Text(12, kNodeNameWidth));
         const int32_t use = old.I32(540);
         ApplyBindingHeader(node, use, use != 0 ? old.I32(544) : 0);
-        node.SetRenderGroup(old.I32(548));
+        if (!node.ValueLocked()) {
+            node.SetRenderGroup(old.I32(548));
+        }
     }
 
     GetPlacement(store, kNodePlacementKey, node.Block());

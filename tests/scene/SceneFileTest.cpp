@@ -351,6 +351,41 @@ TEST_F(SceneFileTest, CameraRecordsKeepViewTargetsAndChannels) {
     const gfx::Matrix expectedProjection = scene::CameraProjection(0.5f, 1.5f, 0.25f, 500.0f);
     EXPECT_EQ(std::memcmp(&loaded.Projection(), &expectedProjection, sizeof(gfx::Matrix)), 0);
     EXPECT_EQ(scene::SaveCamera(loaded), image);
+
+    // Flags other than 0 and 1 at offsets 0 and 8 of key 2 come back as stored.
+    store::KeyedChunkStore odd = StoreOf(image);
+    std::vector<uint8_t> target2(odd.GetSpan(2).begin(), odd.GetSpan(2).end());
+    PutI32(target2, 0, 5);
+    PutI32(target2, 8, -2);
+    odd.Set(2, target2);
+    scene::Camera kept;
+    scene::LoadCamera(kept, odd.SerializeToVector());
+    EXPECT_TRUE(kept.Animated());
+    EXPECT_TRUE(kept.RenderToTexture());
+    const store::KeyedChunkStore again = StoreOf(scene::SaveCamera(kept));
+    EXPECT_EQ(platform::GetU32(&again.GetSpan(2)[0]), 5u);
+    EXPECT_EQ(static_cast<int32_t>(platform::GetU32(&again.GetSpan(2)[8])), -2);
+}
+
+TEST_F(SceneFileTest, AChildFramesRenderGroupIsLocked) {
+    // The render group is the object's: a child frame stores 0 and ignores a
+    // stored value; the root keeps its own.
+    SceneObject root;
+    SceneObject& child = root.AddChildAtHead(std::make_unique<SceneObject>());
+    root.SetRenderGroup(2);
+    child.SetRenderGroup(1);
+    EXPECT_EQ(platform::GetU32(&StoreOf(scene::SaveNode(root)).GetSpan(1)[520]), 2u);
+    const std::vector<uint8_t> childImage = scene::SaveNode(child);
+    EXPECT_EQ(platform::GetU32(&StoreOf(childImage).GetSpan(1)[520]), 0u);
+
+    store::KeyedChunkStore grouped = StoreOf(scene::SaveNode(root));
+    SceneObject otherRoot;
+    SceneObject& otherChild = otherRoot.AddChildAtHead(std::make_unique<SceneObject>());
+    otherChild.SetRenderGroup(1);
+    scene::LoadNode(otherChild, grouped.SerializeToVector());
+    EXPECT_EQ(otherChild.RenderGroup(), 1);
+    scene::LoadNode(otherRoot, grouped.SerializeToVector());
+    EXPECT_EQ(otherRoot.RenderGroup(), 2);
 }
 
 TEST_F(SceneFileTest, AnOlderNodeRecordRestoresNameKindMaterialAndWraps) {
@@ -442,7 +477,7 @@ TEST_F(SceneFileTest, ObjectsKeepTheirSlotsAndFrames) {
     Scene scene;
     ASSERT_EQ(scene.AddObjectFromFile(mesh, 8), 8);
     scene.Object(8)->Block().SetPosition({4, 5, 6});
-    scene.Object(8)->FirstChild()->SetRenderGroup(2);
+    scene.Object(8)->SetRenderGroup(2);
     ASSERT_EQ(scene.AddLight(gfx::LightType::Point, 3), 3);
     ASSERT_EQ(scene.AddCamera(5), 5);
     const std::string path = Save(scene, "slots.X2");
@@ -465,7 +500,7 @@ TEST_F(SceneFileTest, ObjectsKeepTheirSlotsAndFrames) {
     EXPECT_TRUE(VecNear(object8->Block().Position(), {4, 5, 6}));
     ASSERT_NE(object8->FirstChild(), nullptr);
     EXPECT_NE(object8->FirstChild()->Mesh(), nullptr);
-    EXPECT_EQ(object8->FirstChild()->RenderGroup(), 2);
+    EXPECT_EQ(object8->RenderGroup(), 2);
     ASSERT_NE(loaded.LightAt(3), nullptr);
     EXPECT_EQ(loaded.LightAt(3)->Type(), gfx::LightType::Point);
     EXPECT_EQ(loaded.LightAt(0), nullptr);
