@@ -253,7 +253,11 @@ std::string FfpVertexShader(const FfpKey& key) {
                                    : "    vec3 toEye = vec3(0.0, 0.0, -1.0);\n";
         }
         for (int i = 0; i < key.lightCount; ++i) {
-            const std::string I = "[" + N(i) + "]";
+            // Appended piece by piece: GCC 12 at -O3 takes "[" + N(i) for an
+            // overlapping copy (a false -Wrestrict).
+            std::string I = "[";
+            I += N(i);
+            I += ']';
             const auto type = static_cast<LightType>(key.lightTypes[i]);
             src += "    {\n        vec3 L;\n        float att = 1.0;\n";
             if (type == LightType::Directional) {
