@@ -172,6 +172,14 @@ TEST(FfpKey, TableFogUsesDepthWithoutAPerspectiveW) {
     EXPECT_EQ(KeyOf(s).fog, 2);
 }
 
+TEST(FfpKey, ClippingOffDropsTheUserClipPlanes) {
+    DeviceState s = BaseState();
+    SetRs(s, RenderState::ClipPlaneEnable, 5);
+    EXPECT_EQ(KeyOf(s).clipPlanes, 5);
+    SetRs(s, RenderState::Clipping, 0);
+    EXPECT_EQ(KeyOf(s).clipPlanes, 0);
+}
+
 }  // namespace
 
 namespace testing {

@@ -1,6 +1,7 @@
 // Published expectations for a Direct3D 8 device, rendered headless and
 // probed at the centre of a 640×480 A8R8G8B8 target.
 
+#include <cmath>
 #include <cstring>
 
 #include "GlDeviceFixture.h"
@@ -181,6 +182,161 @@ INSTANTIATE_TEST_SUITE_P(
                       FogCase{"Table", FogMode::None, FogMode::Linear, 0x00ff00},
                       FogCase{"None", FogMode::None, FogMode::None, 0xff0000}),
     [](const ::testing::TestParamInfo<FogCase>& info) { return info.param.name; });
+
+// Perspective projections with near 1, far 10 and unit scale in x and y: the
+// left-handed one sees positive eye-space z, the right-handed one negative.
+constexpr Matrix kProjectionLH = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 10.0f / 9, 1, 0, 0, -10.0f / 9, 0};
+constexpr Matrix kProjectionRH = {1, 0, 0,          0,  0, 1, 0,          0,
+                                  0, 0, -10.0f / 9, -1, 0, 0, -10.0f / 9, 0};
+
+// A quad covering the columns [x0, x1] of the target (in -1..1 units) at eye
+// depth z, drawn through kProjectionLH or kProjectionRH (|z| scales x and y).
+void DrawQuadAtDepth(Device& device, float z, uint32_t color, float x0 = -1, float x1 = 1) {
+    const float d = std::abs(z);
+    const ColorVertex v[4] = {{x0 * d, d, z, color},
+                              {x1 * d, d, z, color},
+                              {x0 * d, -d, z, color},
+                              {x1 * d, -d, z, color}};
+    device.SetVertexShader(kColorFvf);
+    ASSERT_EQ(device.DrawPrimitiveUP(PrimitiveType::TriangleStrip, 2, v, sizeof(ColorVertex)), kOk);
+}
+
+void SetLinearFog(Device& device, FogMode vertexMode, FogMode tableMode, float start, float end) {
+    device.SetRenderState(RenderState::Lighting, false);
+    device.SetRenderState(RenderState::CullMode, Cull::None);
+    device.SetRenderState(RenderState::FogEnable, true);
+    device.SetRenderState(RenderState::FogColor, 0xff00ff00u);
+    device.SetRenderStateF(RenderState::FogStart, start);
+    device.SetRenderStateF(RenderState::FogEnd, end);
+    device.SetRenderState(RenderState::FogVertexMode, vertexMode);
+    device.SetRenderState(RenderState::FogTableMode, tableMode);
+}
+
+struct FogDistanceCase {
+    const char* name;
+    FogMode vertexMode;
+    FogMode tableMode;
+    bool rightHanded;
+};
+
+class GlFogDistance : public GlDeviceTest, public ::testing::WithParamInterface<FogDistanceCase> {};
+
+// Eye depth 2 under fog from 0 to 4 is half fogged whichever way the eye
+// looks: the distance is |z|, never a signed z.
+TEST_P(GlFogDistance, IsTheAbsoluteEyeDepth) {
+    const FogDistanceCase& c = GetParam();
+    ClearAll(0xff0000ffu);
+    SetLinearFog(*device, c.vertexMode, c.tableMode, 0.0f, 4.0f);
+    device->SetTransform(TransformState::Projection, c.rightHanded ? kProjectionRH : kProjectionLH);
+    DrawQuadAtDepth(*device, c.rightHanded ? -2.0f : 2.0f, 0xffff0000u);
+    EXPECT_TRUE(ColorNear(Centre(), 0x808000, kTolerance)) << device->LastShaderError();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Published, GlFogDistance,
+    ::testing::Values(FogDistanceCase{"VertexLH", FogMode::Linear, FogMode::None, false},
+                      FogDistanceCase{"VertexRH", FogMode::Linear, FogMode::None, true},
+                      FogDistanceCase{"TableLH", FogMode::None, FogMode::Linear, false},
+                      FogDistanceCase{"TableRH", FogMode::None, FogMode::Linear, true}),
+    [](const ::testing::TestParamInfo<FogDistanceCase>& info) { return info.param.name; });
+
+struct FogStepCase {
+    const char* name;
+    FogMode vertexMode;
+    FogMode tableMode;
+    bool perspective;  // kProjectionLH, else identity (table fog then reads the depth value)
+    uint32_t nearColor;
+    uint32_t farColor;
+};
+
+class GlFogStartAtEnd : public GlDeviceTest, public ::testing::WithParamInterface<FogStepCase> {};
+
+// Start equal to end: table fog is a step per pixel (nearer than the end
+// unfogged, beyond it fogged); vertex fog fogs everything.
+TEST_P(GlFogStartAtEnd, StepsPerPixelOnlyForTableFog) {
+    const FogStepCase& c = GetParam();
+    ClearAll(0xff0000ffu);
+    const float end = c.perspective ? 2.0f : 0.5f;
+    SetLinearFog(*device, c.vertexMode, c.tableMode, end, end);
+    if (c.perspective) {
+        device->SetTransform(TransformState::Projection, kProjectionLH);
+        DrawQuadAtDepth(*device, 1.5f, 0xffff0000u, -1, 0);
+        DrawQuadAtDepth(*device, 3.0f, 0xffff0000u, 0, 1);
+    } else {
+        DrawColorQuad(0xffff0000u, 0.25f, -1, 1, 0, -1);
+        DrawColorQuad(0xffff0000u, 0.75f, 0, 1, 1, -1);
+    }
+    EXPECT_TRUE(ColorNear(Probe(kWidth / 4, kHeight / 2), c.nearColor, kTolerance)) << "near";
+    EXPECT_TRUE(ColorNear(Probe(kWidth * 3 / 4, kHeight / 2), c.farColor, kTolerance)) << "far";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Published, GlFogStartAtEnd,
+    ::testing::Values(
+        FogStepCase{"TableDepth", FogMode::None, FogMode::Linear, false, 0xff0000, 0x00ff00},
+        FogStepCase{"TableW", FogMode::None, FogMode::Linear, true, 0xff0000, 0x00ff00},
+        FogStepCase{"Vertex", FogMode::Linear, FogMode::None, true, 0x00ff00, 0x00ff00},
+        FogStepCase{"VertexNoW", FogMode::Linear, FogMode::None, false, 0x00ff00, 0x00ff00}),
+    [](const ::testing::TestParamInfo<FogStepCase>& info) { return info.param.name; });
+
+struct DepthClipCase {
+    const char* name;
+    bool transformed;
+    bool clipping;
+    float z;
+    float fogStart;
+    float fogEnd;
+    uint32_t expected;  // the clear colour (blue) where the quad is clipped away
+};
+
+class GlDepthClipping : public GlDeviceTest, public ::testing::WithParamInterface<DepthClipCase> {};
+
+// Outside 0..1 a depth is clipped while CLIPPING is on; with it off the
+// quad is drawn, its depth clamped, and table fog reads the depth as given.
+TEST_P(GlDepthClipping, FollowsTheClippingState) {
+    const DepthClipCase& c = GetParam();
+    ClearAll(0xff0000ffu);
+    SetLinearFog(*device, FogMode::None, FogMode::Linear, c.fogStart, c.fogEnd);
+    device->SetRenderState(RenderState::Clipping, c.clipping);
+    const uint32_t red = 0xffff0000u;
+    if (c.transformed) {
+        const float w = static_cast<float>(kWidth);
+        const float h = static_cast<float>(kHeight);
+        const TlVertex v[4] = {
+            {0, 0, c.z, 1, red}, {w, 0, c.z, 1, red}, {0, h, c.z, 1, red}, {w, h, c.z, 1, red}};
+        device->SetVertexShader(kTlFvf);
+        ASSERT_EQ(DrawStrip(v), kOk) << device->LastShaderError();
+    } else {
+        DrawColorQuad(red, c.z);
+    }
+    EXPECT_TRUE(ColorNear(Centre(), c.expected, kTolerance));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Published, GlDepthClipping,
+    ::testing::Values(DepthClipCase{"BeyondFarClipped", true, true, 2.0f, 1, 3, 0x0000ff},
+                      DepthClipCase{"BeyondFarKept", true, false, 2.0f, 1, 3, 0x808000},
+                      DepthClipCase{"BeforeNearClipped", true, true, -1.0f, -2, 0, 0x0000ff},
+                      DepthClipCase{"BeforeNearKept", true, false, -1.0f, -2, 0, 0x808000},
+                      DepthClipCase{"UntransformedClipped", false, true, 2.0f, 1, 3, 0x0000ff},
+                      DepthClipCase{"UntransformedKept", false, false, 2.0f, 1, 3, 0x808000}),
+    [](const ::testing::TestParamInfo<DepthClipCase>& info) { return info.param.name; });
+
+// The depth test sees the clamped depth: a quad at -1 with clipping off lies
+// at depth 0, where a later quad at 0 fails a LESS test.
+TEST_F(GlDeviceTest, DepthOutsideTheRangeIsClampedWithClippingOff) {
+    ClearAll(0xff0000ffu);
+    device->SetRenderState(RenderState::Lighting, false);
+    device->SetRenderState(RenderState::ZEnable, true);
+    device->SetRenderState(RenderState::Clipping, false);
+    DrawColorQuad(0xffff0000u, -1.0f);
+    device->SetRenderState(RenderState::ZFunc, Cmp::Less);
+    DrawColorQuad(0xff00ff00u, 0.0f);
+    EXPECT_TRUE(ColorNear(Centre(), 0xff0000, kTolerance));
+    device->SetRenderState(RenderState::ZFunc, Cmp::LessEqual);
+    DrawColorQuad(0xff00ff00u, 0.0f);
+    EXPECT_TRUE(ColorNear(Centre(), 0x00ff00, kTolerance));
+}
 
 TEST_F(GlDeviceTest, FlatShadingTakesTheFirstVertexColour) {
     ClearAll(0xff000000u);

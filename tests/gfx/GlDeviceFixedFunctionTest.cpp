@@ -168,7 +168,7 @@ struct FogRangeCase {
 
 class GlFogRange : public GlDeviceTest, public ::testing::WithParamInterface<FogRangeCase> {};
 
-TEST_P(GlFogRange, FactorIsClampedAndStartEqualEndFogsAll) {
+TEST_P(GlFogRange, FactorIsClampedToTheRange) {
     const FogRangeCase& c = GetParam();
     ClearAll(0xff000000u);
     device->SetRenderState(RenderState::Lighting, false);
@@ -181,13 +181,13 @@ TEST_P(GlFogRange, FactorIsClampedAndStartEqualEndFogsAll) {
     EXPECT_TRUE(ColorNear(Centre(), c.expected, kTolerance)) << c.name;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Ranges, GlFogRange,
-    ::testing::Values(FogRangeCase{"BeforeStart", 0.6f, 0.9f, 0.2f, 0xff0000},
-                      FogRangeCase{"Halfway", 0.2f, 0.8f, 0.5f, 0x808000},
-                      FogRangeCase{"BeyondEnd", 0.1f, 0.3f, 0.6f, 0x00ff00},
-                      FogRangeCase{"StartEqualsEnd", 0.9f, 0.9f, 0.1f, 0x00ff00}),
-    [](const ::testing::TestParamInfo<FogRangeCase>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Ranges, GlFogRange,
+                         ::testing::Values(FogRangeCase{"BeforeStart", 0.6f, 0.9f, 0.2f, 0xff0000},
+                                           FogRangeCase{"Halfway", 0.2f, 0.8f, 0.5f, 0x808000},
+                                           FogRangeCase{"BeyondEnd", 0.1f, 0.3f, 0.6f, 0x00ff00}),
+                         [](const ::testing::TestParamInfo<FogRangeCase>& info) {
+                             return info.param.name;
+                         });
 
 struct AddressCase {
     const char* name;

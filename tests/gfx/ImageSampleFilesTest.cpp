@@ -53,6 +53,12 @@ protected:
     }
 };
 
+// Valid files the manifest marks bad because stb_image cannot read them, and
+// which the JPEG decoder (libjpeg-turbo) reads: arithmetic coding.
+bool LoadsDespiteTheManifest(const std::string& path) {
+    return path == "jpg/ljt-testimgari.jpg";
+}
+
 TEST_F(ImageSampleFiles, LoadFilesDecodeToTheirSizeAndBadFilesAreRefused) {
     const auto rows = ReadManifest();
     ASSERT_FALSE(rows.empty());
@@ -61,7 +67,7 @@ TEST_F(ImageSampleFiles, LoadFilesDecodeToTheirSizeAndBadFilesAreRefused) {
         SCOPED_TRACE(row.path);
         std::string error;
         auto image = gfx::LoadImageFile(kImages + "/" + row.path, &error);
-        if (row.expect == "load") {
+        if (row.expect == "load" || LoadsDespiteTheManifest(row.path)) {
             ASSERT_TRUE(image.has_value()) << error;
             EXPECT_EQ(std::to_string(image->Width()), row.width);
             EXPECT_EQ(std::to_string(image->Height()), row.height);
@@ -134,6 +140,7 @@ TEST_F(ImageSampleFiles, SpecificRefusalsNameTheirReason) {
         {"dds/pillow-timeout-c60a3d73.dds", "pixel format"},
         {"png/pngsuite-xdtn0g01.png", "PNG"},
         {"bmp/bmpsuite-b-reallybig.bmp", "BMP"},
+        {"jpg/ljt-monkey12.jpg", "JPEG: Unsupported JPEG data precision 12"},
     };
     for (const auto& [file, reason] : cases) {
         SCOPED_TRACE(file);
@@ -163,7 +170,18 @@ TEST_F(ImageSampleFiles, OrientationOraclesMatchPixelForPixel) {
     }
 }
 
-TEST_F(ImageSampleFiles, StbChannelCountsChooseTheFormat) {
+// The arithmetic-coded IJG test image holds the coefficients of the
+// progressive one; only the entropy coding differs, so the pixels are equal.
+TEST_F(ImageSampleFiles, ArithmeticCodedJpegDecodesLikeItsHuffmanTwin) {
+    std::string error;
+    auto arithmetic = gfx::LoadImageFile(kImages + "/jpg/ljt-testimgari.jpg", &error);
+    ASSERT_TRUE(arithmetic.has_value()) << error;
+    auto huffman = gfx::LoadImageFile(kImages + "/jpg/ljt-testimgp.jpg");
+    ASSERT_TRUE(huffman.has_value());
+    EXPECT_EQ(gfx::SurfaceToArgb(*arithmetic, 0, 0), gfx::SurfaceToArgb(*huffman, 0, 0));
+}
+
+TEST_F(ImageSampleFiles, ChannelCountsChooseTheFormat) {
     const std::vector<std::pair<const char*, gfx::Format>> cases = {
         {"png/pngsuite-basn0g08.png", gfx::Format::L8},
         {"png/pngsuite-basn0g16.png", gfx::Format::L8},

@@ -133,7 +133,8 @@ FfpKey BuildFfpKey(const DeviceState& state, const FfpTextureKinds& textures,
             key.alphaFunc = static_cast<uint8_t>(func);
         }
     }
-    if (!layout.transformed) {
+    // With clipping off nothing is clipped, user planes included.
+    if (!layout.transformed && state.Rs(RenderState::Clipping) != 0) {
         key.clipPlanes = static_cast<uint8_t>(state.Rs(RenderState::ClipPlaneEnable) & 0x3f);
     }
 

@@ -51,10 +51,10 @@ struct FfpKey {
     uint8_t fog = 0;         // 0 none, 1 vertex, 2 table (per pixel)
     uint8_t fogFormula = 0;  // FogMode value
     uint8_t rangeFog = 0;
-    uint8_t fogFromZ = 0;  // table fog from the device depth (projection without w)
+    uint8_t fogFromZ = 0;  // table fog from the depth value (pre-transformed or no w projection)
     uint8_t flatShade = 0;
     uint8_t alphaFunc = 0;   // Cmp value; 0 when no alpha test
-    uint8_t clipPlanes = 0;  // mask of enabled user clip planes
+    uint8_t clipPlanes = 0;  // mask of enabled user clip planes; 0 while CLIPPING is off
     uint8_t stageCount = 0;
     FfpStageKey stages[kMaxStages];
 

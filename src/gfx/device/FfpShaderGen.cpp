@@ -73,6 +73,9 @@ std::string SourceExpr(uint8_t source, const char* material) {
     }
 }
 
+// The fog factor (1 unfogged, 0 fully fogged) of a distance. With start
+// equal to end, vertex fog fogs everything while table fog is a step at the
+// end: nearer is unfogged, beyond is fogged.
 std::string FogFactor(const FfpKey& key, const std::string& depth) {
     switch (key.fogFormula) {
         case 1:
@@ -80,11 +83,23 @@ std::string FogFactor(const FfpKey& key, const std::string& depth) {
         case 2:
             return "clamp(exp(-((" + depth + ") * u_fog.z) * ((" + depth +
                    ") * u_fog.z)), 0.0, 1.0)";
-        default:
-            // Start equal to end fogs everything.
+        default: {
+            const std::string equal =
+                key.fog == 2 ? "((" + depth + ") < u_fog.y ? 1.0 : 0.0)" : "0.0";
             return "(u_fog.y != u_fog.x ? clamp((u_fog.y - (" + depth +
-                   ")) / (u_fog.y - u_fog.x), 0.0, 1.0) : 0.0)";
+                   ")) / (u_fog.y - u_fog.x), 0.0, 1.0) : " + equal + ")";
+        }
     }
+}
+
+// Table fog from the depth value is interpolated like the depth itself,
+// linearly across the screen.
+std::string FogVarying(const FfpKey& key, const char* direction) {
+    if (key.fog == 0) {
+        return "";
+    }
+    return std::string(key.fog == 2 && key.fogFromZ ? "noperspective " : "") + direction +
+           " float v_fog;\n";
 }
 
 }  // namespace
@@ -112,7 +127,7 @@ std::string ProgramVertexShader(const FfpKey& key) {
     src += Interp(key) + "out vec4 v_diffuse;\n";
     src += Interp(key) + "out vec4 v_specular;\n";
     if (key.fog != 0) {
-        src += "out float v_fog;\n";
+        src += FogVarying(key, "out");
     }
     for (int s = 0; s < key.stageCount; ++s) {
         if (SamplesStage(key, s)) {
@@ -146,7 +161,8 @@ std::string ProgramVertexShader(const FfpKey& key) {
         // The programs write no fog factor: unfogged.
         src += "    v_fog = 1.0;\n";
     } else if (key.fog == 2) {
-        src += "    v_fog = oPos.w;\n";
+        src += key.fogFromZ ? "    v_fog = oPos.w != 0.0 ? oPos.z / oPos.w : oPos.z;\n"
+                            : "    v_fog = oPos.w;\n";
     }
     for (int s = 0; s < key.stageCount; ++s) {
         if (SamplesStage(key, s)) {
@@ -199,7 +215,7 @@ std::string FfpVertexShader(const FfpKey& key) {
     src += Interp(key) + "out vec4 v_diffuse;\n";
     src += Interp(key) + "out vec4 v_specular;\n";
     if (key.fog != 0) {
-        src += "out float v_fog;\n";
+        src += FogVarying(key, "out");
     }
     for (int s = 0; s < key.stageCount; ++s) {
         if (SamplesStage(key, s)) {
@@ -303,15 +319,28 @@ std::string FfpVertexShader(const FfpKey& key) {
         src += key.hasSpecular ? "    v_specular = a_specular;\n" : "    v_specular = vec4(0.0);\n";
     }
 
+    // The fog distance is the eye-space depth whichever way the view looks
+    // along z (or the distance to the eye with range fog).
     if (key.fog == 1) {
         if (key.transformed) {
             // Pre-transformed vertices bring their fog factor in the specular alpha.
             src += key.hasSpecular ? "    v_fog = a_specular.a;\n" : "    v_fog = 1.0;\n";
         } else {
-            src += "    v_fog = " + FogFactor(key, key.rangeFog ? "length(eye)" : "eye.z") + ";\n";
+            src += "    v_fog = " + FogFactor(key, key.rangeFog ? "length(eye)" : "abs(eye.z)") +
+                   ";\n";
         }
     } else if (key.fog == 2) {
-        src += key.transformed ? "    v_fog = 0.0;\n" : "    v_fog = eye.z;\n";
+        // The depth value as given, before the depth clamp that leaves it in
+        // 0..1 while clipping is off.
+        if (key.transformed) {
+            src += "    v_fog = a_position.z;\n";
+        } else if (key.fogFromZ) {
+            src +=
+                "    v_fog = gl_Position.w != 0.0 ? gl_Position.z / gl_Position.w : "
+                "gl_Position.z;\n";
+        } else {
+            src += "    v_fog = abs(eye.z);\n";
+        }
     }
 
     for (int s = 0; s < key.stageCount; ++s) {
@@ -486,7 +515,7 @@ std::string FfpFragmentShader(const FfpKey& key) {
     src += Interp(key) + "in vec4 v_diffuse;\n";
     src += Interp(key) + "in vec4 v_specular;\n";
     if (key.fog != 0) {
-        src += "in float v_fog;\n";
+        src += FogVarying(key, "in");
     }
     for (int s = 0; s < key.stageCount; ++s) {
         if (SamplesStage(key, s)) {
@@ -542,8 +571,7 @@ std::string FfpFragmentShader(const FfpKey& key) {
     if (key.fog == 1) {
         src += "    color.rgb = mix(u_fogColor.rgb, color.rgb, clamp(v_fog, 0.0, 1.0));\n";
     } else if (key.fog == 2) {
-        const std::string depth = key.fogFromZ ? "gl_FragCoord.z" : "v_fog";
-        src += "    color.rgb = mix(u_fogColor.rgb, color.rgb, " + FogFactor(key, depth) + ");\n";
+        src += "    color.rgb = mix(u_fogColor.rgb, color.rgb, " + FogFactor(key, "v_fog") + ");\n";
     }
     if (key.alphaFunc != 0) {
         const char* op = CompareOp(key.alphaFunc);

@@ -546,6 +546,7 @@ struct FixedState {
     float zBias = 0.0f;
     float pointSize = 1.0f;
     uint32_t clipPlanes = 0;
+    bool depthClamp = false;
     bool operator==(const FixedState&) const = default;
 };
 
@@ -821,6 +822,7 @@ void GlDevice::ResetGlState() {
     for (int i = 0; i < 6; ++i) {
         glDisable(GL_CLIP_DISTANCE0 + i);
     }
+    glDisable(GL_DEPTH_CLAMP);
     for (uint32_t s = 0; s < kMaxStages; ++s) {
         g.samplerShadow[s] = SamplerState{};
         GLuint sm = g.samplers[s];
@@ -1356,6 +1358,8 @@ void GlDevice::ApplyFixedState() {
     f.zBias = static_cast<float>(s.Rs(RenderState::ZBias) & 0x1f);
     f.pointSize = std::clamp(BitsFloat(s.Rs(RenderState::PointSize)), 1.0f, 64.0f);
     f.clipPlanes = g.key.clipPlanes;
+    // CLIPPING off draws depths outside 0..1 too, clamped to the range.
+    f.depthClamp = s.Rs(RenderState::Clipping) == 0;
 
     FixedState& o = g.fixed;
     auto toggle = [](GLenum cap, bool on) { on ? glEnable(cap) : glDisable(cap); };
@@ -1416,6 +1420,9 @@ void GlDevice::ApplyFixedState() {
         for (int i = 0; i < 6; ++i) {
             toggle(GL_CLIP_DISTANCE0 + i, (f.clipPlanes >> i) & 1);
         }
+    }
+    if (f.depthClamp != o.depthClamp) {
+        toggle(GL_DEPTH_CLAMP, f.depthClamp);
     }
     o = f;
 }

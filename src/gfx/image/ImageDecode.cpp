@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "gfx/image/Dds.h"
+#include "gfx/image/JpegDecode.h"
 #include "platform/Files.h"
 
 namespace gfx {
@@ -164,8 +165,10 @@ std::optional<Image> DecodeImage(std::span<const uint8_t> bytes, std::string* er
     switch (type) {
         case ImageFileType::Dds:
             return ReadDds(bytes, error);
-        case ImageFileType::Png:
         case ImageFileType::Jpeg:
+            // Warnings (damage libjpeg decodes around) are not reported per file.
+            return DecodeJpeg(bytes, error);
+        case ImageFileType::Png:
         case ImageFileType::Bmp:
         case ImageFileType::Pnm:
         case ImageFileType::Tga:

@@ -1,9 +1,9 @@
 #pragma once
-// Reading image files: DDS with the own reader (Dds.h); BMP, JPG, TGA, PNG and
-// binary PPM/PGM through stb_image. The file type is found from the bytes,
-// not the name.
+// Reading image files: DDS with the own reader (Dds.h); JPEG through
+// libjpeg-turbo (JpegDecode.h); BMP, TGA, PNG and binary PPM/PGM through
+// stb_image. The file type is found from the bytes, not the name.
 //
-// stb images come out as: grey → L8; grey with alpha and RGBA → A8R8G8B8;
+// Images come out as: grey → L8; grey with alpha and RGBA → A8R8G8B8;
 // RGB → X8R8G8B8 (alpha byte 255). 16-bit samples are reduced to 8 bits.
 // Images are one level, one face, rows top to bottom.
 

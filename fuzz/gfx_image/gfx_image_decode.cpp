@@ -1,4 +1,5 @@
-// BMP, JPG, TGA, PNG and PPM files from outside, through type detection and stb_image.
+// BMP, JPG, TGA, PNG and PPM files from outside, through type detection,
+// libjpeg-turbo (JPEG) and stb_image (the others).
 #include <stb_image.h>
 
 #include <climits>
@@ -8,6 +9,7 @@
 #include <string>
 
 #include "gfx/image/ImageDecode.h"
+#include "gfx/image/JpegDecode.h"
 #include "gfx/image/PixelConvert.h"
 #include "gfx/image/PngWriter.h"
 
@@ -18,11 +20,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     // Huge claimed sizes are refused or decoded by the same code as small
     // ones, only slower; the size limits have their own tests.
-    int width = 0, height = 0, channels = 0;
-    if (size <= INT_MAX &&
-        stbi_info_from_memory(data, static_cast<int>(size), &width, &height, &channels) &&
-        std::llabs(static_cast<long long>(width) * height) > 1024 * 1024) {
-        return 0;
+    if (gfx::DetectImageType(bytes) == gfx::ImageFileType::Jpeg) {
+        uint32_t width = 0, height = 0;
+        if (gfx::ReadJpegSize(bytes, &width, &height) &&
+            static_cast<uint64_t>(width) * height > 1024 * 1024) {
+            return 0;
+        }
+    } else {
+        int width = 0, height = 0, channels = 0;
+        if (size <= INT_MAX &&
+            stbi_info_from_memory(data, static_cast<int>(size), &width, &height, &channels) &&
+            std::llabs(static_cast<long long>(width) * height) > 1024 * 1024) {
+            return 0;
+        }
     }
     std::string error;
     auto image = gfx::DecodeImage(bytes, &error);
