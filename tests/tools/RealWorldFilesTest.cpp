@@ -5,6 +5,8 @@
 //   doors.x   two meshes in one frame (a red and a green door)
 //   rock.x    textures named "textures\\STONE.png" and "TEXTURES\moss.PNG"
 //             while the files are Textures/Stone.png and Textures/Moss.png
+//   poster.x  a quad showing tests/gfx/data/extraneous-bytes.jpg, a JPEG
+//             with stray bytes before its scan marker
 
 #include <gtest/gtest.h>
 
@@ -52,9 +54,12 @@ protected:
         scene::GetSceneRuntime().Reset();
         const std::filesystem::path fixtures =
             std::filesystem::path(QLX_TEST_DIR) / "fixtures" / "real-world";
-        for (const char* name : {"doors.x", "rock.x"}) {
+        for (const char* name : {"doors.x", "rock.x", "poster.x"}) {
             std::filesystem::copy_file(fixtures / name, dir / name);
         }
+        std::filesystem::copy_file(
+            std::filesystem::path(QLX_SOURCE_DIR) / "tests/gfx/data/extraneous-bytes.jpg",
+            dir / "extraneous-bytes.jpg");
         ASSERT_TRUE(platform::MakeFolders(dir / "Textures"));
         ASSERT_TRUE(WriteSolidPng(dir / "Textures/Stone.png", 0, 0, 255));
         ASSERT_TRUE(WriteSolidPng(dir / "Textures/Moss.png", 255, 255, 0));
@@ -116,6 +121,17 @@ protected:
         return pixels.at(py * kWidth + px) & 0xffffff;
     }
 
+    static bool Near(uint32_t rgb, uint32_t expected) {
+        for (int shift : {16, 8, 0}) {
+            const int a = static_cast<int>((rgb >> shift) & 0xff);
+            const int b = static_cast<int>((expected >> shift) & 0xff);
+            if (std::abs(a - b) > 24) {
+                return false;
+            }
+        }
+        return true;
+    }
+
     testsupport::IsolatedHome home;
     testsupport::TempDir dir;
 };
@@ -140,6 +156,18 @@ TEST_F(RealWorldFilesTest, TexturesNamedThroughAFolderAreFound) {
     // Untextured, both quads would be white.
     EXPECT_EQ(At(pixels, -2.5f, 2.5f), 0x0000ffu);
     EXPECT_EQ(At(pixels, 2.5f, 2.5f), 0xffff00u);
+}
+
+TEST_F(RealWorldFilesTest, AJpegWithStrayBytesBetweenMarkersIsDrawn) {
+    if (!gfx::EglHeadlessContext::DisplayAvailable()) {
+        GTEST_SKIP() << "no EGL display";
+    }
+    const std::vector<uint32_t> pixels = Render(SaveSceneOf({"poster.x"}));
+    ASSERT_FALSE(pixels.empty());
+    EXPECT_TRUE(Near(At(pixels, -1.5f, 1.5f), 0xff0000u)) << std::hex << At(pixels, -1.5f, 1.5f);
+    EXPECT_TRUE(Near(At(pixels, 1.5f, 1.5f), 0x00ff00u)) << std::hex << At(pixels, 1.5f, 1.5f);
+    EXPECT_TRUE(Near(At(pixels, -1.5f, -1.5f), 0x0000ffu)) << std::hex << At(pixels, -1.5f, -1.5f);
+    EXPECT_TRUE(Near(At(pixels, 1.5f, -1.5f), 0xffffffu)) << std::hex << At(pixels, 1.5f, -1.5f);
 }
 
 }  // namespace
