@@ -10,6 +10,7 @@
 
 #include "ArchiveCommand.h"
 #include "BuildSaverCommand.h"
+#include "ContentCommand.h"
 #include "DemoCommand.h"
 #include "RenderCommand.h"
 #include "StoreJson.h"
@@ -27,6 +28,7 @@ const char* kUsage =
     "  archive list|extract|build ...         packed archives of screensavers and tanks\n"
     "  build-saver PROJECT.P3 [--out FILE]    build a screensaver from a project\n"
     "  make-demo FOLDER                       write a small demo scene (demo.X2)\n"
+    "  make-content FOLDER                    write the default content (fish, tanks, music)\n"
     "  render SCENE.X2 --size WxH --time T --out FILE.png [--camera N]\n"
     "                                         draw one frame of a scene headless\n"
     "\n"
@@ -142,6 +144,9 @@ int main(int argc, char** argv) {
     }
     if (command == "archive") {
         return tool::ArchiveCommand(args);
+    }
+    if (command == "make-content") {
+        return tool::MakeContentCommand(args);
     }
     // The commands that load scenes, meshes and textures run with the set-up
     // qlxm itself uses.

@@ -1,0 +1,67 @@
+#include "ContentSet.h"
+
+#include "Canvas.h"
+#include "SpeciesTextures.h"
+#include "platform/Files.h"
+
+namespace content {
+namespace {
+
+bool Written(bool ok, const std::string& path, ContentReport& report, std::string& error) {
+    if (!ok) {
+        error = "cannot write " + path;
+        return false;
+    }
+    report.files.push_back(path);
+    return true;
+}
+
+bool WriteSpeciesTextures(const std::string& folder, ContentReport& report, std::string& error) {
+    for (const SpeciesArt& species : SpeciesArtList()) {
+        const std::string path = platform::JoinPath(folder, species.texture);
+        const gfx::Image art = WithMips(PaintSpecies(species), gfx::Format::Dxt5, false);
+        if (!Written(WriteDdsFile(path, art), path, report, error)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+bool WriteEffectTextures(const std::string& folder, ContentReport& report, std::string& error) {
+    // The toon shading ramp: dark, middle and light steps across 64 texels.
+    Canvas shade(64, 8);
+    shade.Paint([](float u, float, Rgba& pixel) {
+        const float level = u < 0.3f ? 0.35f : (u < 0.7f ? 0.7f : 1.0f);
+        pixel = {level, level, level, 1.0f};
+    });
+    const std::string shadePath = platform::JoinPath(folder, "64shade.bmp");
+    if (!Written(WriteBmpFile(shadePath, shade.ToImage()), shadePath, report, error)) {
+        return false;
+    }
+    // The silhouette ramp: black where the surface turns away (u near 0).
+    Canvas edge(64, 64);
+    edge.Paint([](float u, float, Rgba& pixel) {
+        const float level = SmoothStep(0.18f, 0.3f, u);
+        pixel = {level, level, level, 1.0f};
+    });
+    const std::string edgePath = platform::JoinPath(folder, "edgeimage.dds");
+    return Written(WriteDdsFile(edgePath, WithMips(edge.ToImage(), gfx::Format::Dxt1, false)),
+                   edgePath, report, error);
+}
+
+bool WriteContentSet(const std::string& folder, ContentReport& report, std::string& error) {
+    const std::string fish = platform::JoinPath(folder, "fish");
+    const std::string textures = platform::JoinPath(folder, "Textures");
+    for (const std::string& sub : {fish, textures}) {
+        if (!platform::MakeFolders(sub)) {
+            error = "cannot make the folder " + sub;
+            return false;
+        }
+    }
+    return WriteSpeciesTextures(fish, report, error) &&
+           WriteEffectTextures(textures, report, error);
+}
+
+}  // namespace content

@@ -1,0 +1,25 @@
+#pragma once
+// The whole default content, written into a folder:
+//   fish/       the fish meshes and the species textures
+//   Textures/   textures the effects and the player share (toon ramps, ...)
+// Everything is made from code with fixed seeds: the same program writes
+// the same bytes.
+
+#include <string>
+#include <vector>
+
+namespace content {
+
+struct ContentReport {
+    std::vector<std::string> files;  // every file written, in order
+};
+
+// False with a reason when a file cannot be written.
+bool WriteContentSet(const std::string& folder, ContentReport& report, std::string& error);
+
+// The effect textures under their stored names: "64shade.bmp" (a 64-wide
+// shading ramp in three steps) and "edgeimage.dds" (dark at the silhouette
+// end), written into folder.
+bool WriteEffectTextures(const std::string& folder, ContentReport& report, std::string& error);
+
+}  // namespace content

@@ -1,0 +1,16 @@
+#pragma once
+// `qlxm-tool make-content FOLDER [--sheet FILE.png]`: the default content
+// (content/ContentSet.h) written into FOLDER; --sheet also writes the species
+// pictures side by side.
+
+#include <string>
+#include <vector>
+
+namespace tool {
+
+// 0 done, 1 failed, 2 bad arguments.
+int MakeContentCommand(const std::vector<std::string>& args);
+
+extern const char* const kMakeContentHelp;
+
+}  // namespace tool
