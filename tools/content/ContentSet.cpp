@@ -1,6 +1,7 @@
 #include "ContentSet.h"
 
 #include "Canvas.h"
+#include "Music.h"
 #include "SpeciesTextures.h"
 #include "platform/Files.h"
 
@@ -27,7 +28,35 @@ bool WriteSpeciesTextures(const std::string& folder, ContentReport& report, std:
     return true;
 }
 
+bool WriteMusic(const std::string& folder, ContentReport& report, std::string& error) {
+    for (const TankMusic& tank : TankMusicList()) {
+        MusicStyle style;
+        style.seed = tank.seed;
+        style.tonic = tank.tonic;
+        style.mode = tank.mode;
+        style.tempo = tank.tempo;
+        style.bars = tank.bars;
+        style.melodyProgram = tank.melodyProgram;
+        const std::string path = platform::JoinPath(folder, tank.file);
+        if (!Written(platform::WriteWholeFile(path, ComposeMidi(style)), path, report, error)) {
+            return false;
+        }
+    }
+    return true;
+}
+
 }  // namespace
+
+const std::vector<TankMusic>& TankMusicList() {
+    // Harp over D dorian for the reef; celesta over A lydian for the lagoon;
+    // pan flute over a pentatonic E for the twilight tank.
+    static const std::vector<TankMusic> list = {
+        {"CoralReef.mid", 11, 50, 0, 64.0f, 48, 46},
+        {"Lagoon.mid", 23, 57, 2, 70.0f, 56, 8},
+        {"Twilight.mid", 37, 52, 3, 58.0f, 40, 75},
+    };
+    return list;
+}
 
 bool WriteEffectTextures(const std::string& folder, ContentReport& report, std::string& error) {
     // The toon shading ramp: dark, middle and light steps across 64 texels.
@@ -54,14 +83,15 @@ bool WriteEffectTextures(const std::string& folder, ContentReport& report, std::
 bool WriteContentSet(const std::string& folder, ContentReport& report, std::string& error) {
     const std::string fish = platform::JoinPath(folder, "fish");
     const std::string textures = platform::JoinPath(folder, "Textures");
-    for (const std::string& sub : {fish, textures}) {
+    const std::string music = platform::JoinPath(folder, "music");
+    for (const std::string& sub : {fish, textures, music}) {
         if (!platform::MakeFolders(sub)) {
             error = "cannot make the folder " + sub;
             return false;
         }
     }
     return WriteSpeciesTextures(fish, report, error) &&
-           WriteEffectTextures(textures, report, error);
+           WriteEffectTextures(textures, report, error) && WriteMusic(music, report, error);
 }
 
 }  // namespace content

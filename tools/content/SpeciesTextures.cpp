@@ -248,9 +248,9 @@ std::vector<Entry> BuildEntries() {
             }
             return c;
         });
-    const auto clownTrigger = [](float dark, float spot) {
-        return [dark, spot](const Spot& s) {
-            const Rgba black = Scale(Hex(0x1a1a24), dark);
+    const auto clownTrigger = [](uint32_t ground, float spot, float spotReach, uint32_t saddle) {
+        return [=](const Spot& s) {
+            const Rgba black = Hex(ground);
             if (s.Fin()) {
                 Rgba c = Fin(s, black, Hex(0xf0d020), 0.75f, 0.85f);
                 if (s.region == Region::Tail) {
@@ -259,14 +259,15 @@ std::vector<Entry> BuildEntries() {
                 return c;
             }
             Rgba c = black;
-            // Big white spots low on the body.
+            // White spots low on the body (or all over it).
             c = Over(c, Hex(0xf8f8f8),
-                     Dots(s.x, s.y, spot, spot * 0.33f, s.seed) * SmoothStep(0.1f, -0.3f, s.rel));
-            // Yellow saddle with black spots on the back.
-            const float saddle =
+                     Dots(s.x, s.y, spot, spot * 0.33f, s.seed) *
+                         SmoothStep(spotReach, spotReach - 0.4f, s.rel));
+            // A saddle with black spots on the back.
+            const float back =
                 Disc(s.x, s.y, 0.5f, 0.09f, 0.1f, 0.02f) * SmoothStep(-0.2f, 0.3f, s.rel);
-            Rgba y = Over(Hex(0xe8c830), Hex(0x101010), Dots(s.x, s.y, 0.025f, 0.007f, s.seed + 3));
-            c = Over(c, y, saddle);
+            Rgba y = Over(Hex(saddle), Hex(0x101010), Dots(s.x, s.y, 0.025f, 0.007f, s.seed + 3));
+            c = Over(c, y, back);
             // Yellow band before the eye, orange lips.
             c = Over(c, Hex(0xf0d020), Band(s.x, 0.2f, 0.012f) * (s.rel > -0.4f ? 1.0f : 0.0f));
             c = Over(c, Hex(0xff8020), Disc(s.x, s.y, 0.02f, 0.0f, 0.035f));
@@ -274,9 +275,9 @@ std::vector<Entry> BuildEntries() {
         };
     };
     add(9, "Clown Triggerfish", "triggerfish.X", "Triggerfish2.dds", Hex(0xe0c040),
-        clownTrigger(1.0f, 0.075f));
+        clownTrigger(0x1a1a24, 0.075f, 0.1f, 0xe8c830));
     add(10, "Clown Triggerfish 2", "triggerfish.X", "Triggerfish3.dds", Hex(0xe0c040),
-        clownTrigger(0.7f, 0.05f));
+        clownTrigger(0x121a38, 0.035f, 1.4f, 0xf07a20));
     add(11, "Flame Angelfish", "butterfly.x", "_flame.dds", Hex(0xe04020), [](const Spot& s) {
         const Rgba flame = Hex(0xf03010);
         if (s.Fin()) {
@@ -381,12 +382,14 @@ std::vector<Entry> BuildEntries() {
         }
         return c;
     });
-    const auto sailfin = [](float darkness, bool spottedFace) {
-        return [darkness, spottedFace](const Spot& s) {
-            const Rgba brown = Scale(Hex(0x6a4a24), darkness);
-            const Rgba yellow = Scale(Hex(0xf0d040), 0.7f + 0.3f * darkness);
-            const float wave = std::sin((s.x + s.rel * 0.03f) * kPi * 18.0f);
-            Rgba c = Over(brown, yellow, SmoothStep(0.2f, 0.5f, wave));
+    const auto sailfin = [](uint32_t dark, uint32_t light, float bandCount, float lightShare,
+                            bool spottedFace) {
+        return [=](const Spot& s) {
+            if (spottedFace && s.region == Region::Tail) {
+                return Fin(s, Hex(0xf0d040), Hex(0xf8e080), 0.9f, 0.9f);
+            }
+            const float wave = std::sin((s.x + s.rel * 0.03f) * kPi * bandCount);
+            Rgba c = Over(Hex(dark), Hex(light), SmoothStep(lightShare, lightShare + 0.3f, wave));
             if (s.Fin()) {
                 c = Over(c, Hex(0xf0d040),
                          Band(std::fmod(s.depth * 6.0f, 1.0f), 0.5f, 0.2f) * 0.5f);
@@ -395,13 +398,15 @@ std::vector<Entry> BuildEntries() {
             }
             if (spottedFace) {
                 c = Over(c, Hex(0xf8f0d0),
-                         Dots(s.x, s.y, 0.016f, 0.004f, s.seed) * SmoothStep(0.25f, 0.15f, s.x));
+                         Dots(s.x, s.y, 0.016f, 0.005f, s.seed) * SmoothStep(0.3f, 0.2f, s.x));
             }
             return c;
         };
     };
-    add(18, "Sailfin Tang", "tang.X", "tang_safilin2.dds", Hex(0x504020), sailfin(1.0f, false));
-    add(19, "Sailfin Tang 2", "tang.X", "safilin3.dds", Hex(0x504020), sailfin(0.65f, true));
+    add(18, "Sailfin Tang", "tang.X", "tang_safilin2.dds", Hex(0x504020),
+        sailfin(0x6a4a24, 0xf0d040, 18.0f, 0.2f, false));
+    add(19, "Sailfin Tang 2", "tang.X", "safilin3.dds", Hex(0x504020),
+        sailfin(0x2e2218, 0xc8b078, 30.0f, 0.6f, true));
     add(20, "Powder Blue Tang", "tang.X", "tang_powder.dds", Hex(0x202020), [](const Spot& s) {
         if (s.region == Region::Dorsal) {
             return Fin(s, Hex(0xf8d820), Hex(0xfff080), 0.85f, 0.9f);
@@ -493,103 +498,146 @@ std::vector<Entry> BuildEntries() {
             return c;
         });
 
-    // The butterfly2.X and butterfly3.X butterflyfish: each its own mix of
-    // ground, bands, eyespots, saddles, dots and eye bar.
-    struct Butterfly {
-        int index;
-        const char* name;
-        const char* mesh;
-        const char* texture;
-        uint32_t ground;
-        uint32_t belly;
-        uint32_t fin;
-        uint32_t mark;
-        int bands;     // dark bands across the body
-        float saddle;  // radius of a dark rear saddle (0 none)
-        float dots;    // dot cell size (0 none)
-        uint32_t dotColour;
-        bool eyespot;  // on the rear body
-        bool chevrons;
-        bool darkTail;
-        bool mesh2Hood;  // dark head hood
-    };
-    const Butterfly butterflies[] = {
-        {27, "Blackback Butterfly Fish", "butterfly2.X", "_Blackback.dds", 0xf8f4e8, 0xfffcf0,
-         0xf8d020, 0x181818, 0, 0.14f, 0.0f, 0, false, false, false, false},
-        {28, "Peppered Butterfly Fish", "butterfly2.X", "_Peppered.dds", 0xf4f0e4, 0xfaf8f0,
-         0xe0c040, 0x202020, 0, 0.0f, 0.016f, 0x303030, false, false, true, false},
-        {29, "Pearlscale Butterfly Fish", "butterfly2.X", "_Pearlscale.dds", 0xd8d8d0, 0xf0f0e8,
-         0xf0a020, 0x606060, 0, 0.0f, 0.022f, 0xf8f8f8, false, false, false, false},
-        {30, "Threadfin Butterfly Fish", "butterfly2.X", "_Threadfin.dds", 0xf8f4ec, 0xfffcf4,
-         0xf8c818, 0x303030, 0, 0.0f, 0.0f, 0, true, true, false, false},
-        {31, "Eritrean Butterfly Fish", "butterfly2.X", "_Eritrean.dds", 0xf0d878, 0xf8ecb0,
-         0xe8c040, 0xa06820, 2, 0.0f, 0.02f, 0xc08830, false, false, false, false},
-        {32, "Bluecheek Butterfly Fish", "butterfly2.X", "_Bluecheek.dds", 0xf8d018, 0xfae060,
-         0xf8c010, 0x2060d0, 0, 0.0f, 0.0f, 0, false, false, false, true},
-        {33, "Spot-tail Butterfly Fish", "butterfly2.X", "_Spot-tail.dds", 0xf8f8f0, 0xfffff8,
-         0xf8f0d0, 0x181818, 0, 0.0f, 0.03f, 0xf0c020, true, false, false, false},
-        {34, "Vagabond Butterfly Fish", "butterfly2.X", "_Vagabond.dds", 0xf6f4ee, 0xfffcf6,
-         0xf8d020, 0x202020, 0, 0.0f, 0.0f, 0, false, true, true, false},
-        {35, "White-face Butterfly Fish", "butterfly2.X", "_White-face.dds", 0x98a0b0, 0xc0c8d0,
-         0xf0d020, 0x303040, 1, 0.0f, 0.014f, 0x404858, false, false, false, false},
-        {36, "Yellow-dotted Butterfly Fish", "butterfly2.X", "_Yellow-dotted.dds", 0xf0f0ec,
-         0xfcfcf8, 0xf0e8d8, 0x1a1a1a, 0, 0.12f, 0.02f, 0xf8d020, false, false, false, false},
-        {37, "Chevron Butterfly Fish", "butterfly3.X", "2_Chevron.dds", 0xd8dce8, 0xeef0f6,
-         0xf0b030, 0x405080, 0, 0.0f, 0.0f, 0, false, true, true, false},
-        {38, "Mailed Butterfly Fish", "butterfly3.X", "2_Mailed.dds", 0xf0ecd8, 0xfaf8ee, 0xe8a020,
-         0x806040, 3, 0.0f, 0.018f, 0xa08060, false, false, false, false},
-        {39, "Spotband Butterfly Fish", "butterfly3.X", "2_Spotband.dds", 0xf4f0e4, 0xfcfaf2,
-         0xf8d020, 0x202020, 2, 0.0f, 0.0f, 0, true, false, false, false},
-        {40, "Hooded Butterfly Fish", "butterfly3.X", "2_Hooded.dds", 0xf8a820, 0xfcc850, 0xf89010,
-         0x101010, 0, 0.0f, 0.0f, 0, false, false, false, true},
-        {41, "Melon Butterfly Fish", "butterfly3.X", "2_melon.dds", 0xf8e060, 0xfff0a0, 0xf8c020,
-         0xe07020, 0, 0.0f, 0.0f, 0, false, true, false, false},
-        {42, "Blacktail Butterfly Fish", "butterfly3.X", "2_Blacktail.dds", 0xf4f4f0, 0xfcfcf8,
-         0xf0d030, 0x101010, 1, 0.0f, 0.024f, 0x909090, false, false, true, false},
-    };
-    for (const Butterfly& b : butterflies) {
-        add(b.index, b.name, b.mesh, b.texture, Hex(0x202020), [b](const Spot& s) {
+    // The butterfly2.X and butterfly3.X butterflyfish: each its own ground,
+    // rear colour and marks.
+    const auto butterfly = [&](int index, const char* name, const char* mesh, const char* texture,
+                               uint32_t ground, uint32_t rear, uint32_t fin, auto marks) {
+        add(index, name, mesh, texture, Hex(0x202020), [=](const Spot& s) {
             if (s.Fin()) {
-                Rgba c = Fin(s, Hex(b.fin), Scale(Hex(b.fin), 0.75f), 0.85f, 0.85f);
-                if (b.darkTail && s.region == Region::Tail) {
-                    c = Over(c, Hex(0x141414), SmoothStep(0.25f, 0.35f, s.depth));
-                }
+                Rgba c = Fin(s, Hex(fin), Scale(Hex(fin), 0.75f), 0.85f, 0.85f);
                 if (s.region == Region::Anal || s.region == Region::Dorsal) {
                     c = Over(c, Hex(0x141414), SmoothStep(0.83f, 0.88f, s.depth) * 0.8f);
                 }
-                return c;
+                return marks(s, c);
             }
-            Rgba c = Gradient(s, Hex(b.ground), Hex(b.belly));
-            if (b.dots > 0.0f) {
-                c = Over(
-                    c, Hex(b.dotColour),
-                    Dots(s.x, s.y, b.dots, b.dots * 0.28f, s.seed) * SmoothStep(0.18f, 0.26f, s.x));
-            }
-            for (int i = 0; i < b.bands; ++i) {
-                const float centre = 0.42f + static_cast<float>(i) * 0.12f;
-                c = Over(c, Hex(b.mark), BodyBand(s, centre, 0.02f, 0.04f));
-            }
-            if (b.chevrons) {
-                const float v =
-                    std::fabs(std::fmod((s.x * 1.6f + std::fabs(s.y) * 2.2f) * 20.0f, 1.0f) - 0.5f);
-                c = Over(c, Hex(b.mark),
-                         SmoothStep(0.38f, 0.46f, v) * SmoothStep(0.22f, 0.3f, s.x) * 0.9f);
-            }
-            if (b.saddle > 0.0f) {
-                c = Over(c, Hex(b.mark), Disc(s.x, s.y, 0.6f, 0.14f, b.saddle, 0.02f));
-            }
-            if (b.eyespot) {
-                c = Eyespot(s, c, 0.68f, 0.1f, 0.028f, Hex(0xf8f8f8));
-            }
-            if (b.mesh2Hood) {
-                c = Over(
-                    c, Hex(b.mark),
-                    SmoothStep(0.24f, 0.2f, s.x + s.rel * 0.04f) * SmoothStep(-0.5f, 0.1f, s.rel));
-            }
-            c = Over(c, Hex(0x141414), EyeBar(s, 0.017f));
-            return c;
+            Rgba c = Mix(Hex(ground), Hex(rear), SmoothStep(0.35f, 0.6f, s.x + s.rel * 0.08f));
+            c = Over(c, Scale(c, 1.1f), SmoothStep(-0.2f, -0.9f, s.rel) * 0.5f);
+            c = marks(s, c);
+            return Over(c, Hex(0x141414), EyeBar(s, 0.017f));
         });
-    }
+    };
+    const auto chevrons = [](const Spot& s, float frequency) {
+        const float v =
+            std::fabs(std::fmod((s.x * 1.6f + std::fabs(s.y) * 2.2f) * frequency, 1.0f) - 0.5f);
+        return SmoothStep(0.38f, 0.46f, v);
+    };
+    const auto scales = [](const Spot& s, float cell) {
+        const float gx = std::fabs(std::fmod(s.x / cell + 100.0f, 1.0f) - 0.5f);
+        const float gy = std::fabs(
+            std::fmod(
+                (s.y + (std::fmod(std::floor(s.x / cell), 2.0f) * cell * 0.5f)) / cell + 100.0f,
+                1.0f) -
+            0.5f);
+        return SmoothStep(0.36f, 0.46f, std::max(gx, gy));
+    };
+    butterfly(27, "Blackback Butterfly Fish", "butterfly2.X", "_Blackback.dds", 0xf8f4e8, 0xf8f4e8,
+              0xf8d020, [](const Spot& s, Rgba c) {
+                  // A black back from the middle of the body to the dorsal's end.
+                  return Over(
+                      c, Hex(0x181818),
+                      SmoothStep(0.0f, 0.4f, s.rel + (s.x - 0.5f)) * SmoothStep(0.3f, 0.45f, s.x));
+              });
+    butterfly(28, "Peppered Butterfly Fish", "butterfly2.X", "_Peppered.dds", 0xd8dade, 0xc8ccd2,
+              0xe8e4d8, [](const Spot& s, Rgba c) {
+                  c = Over(c, Hex(0x26262c), Dots(s.x, s.y, 0.018f, 0.0055f, s.seed));
+                  return Over(c, Hex(0x202020),
+                              Band(s.x, 0.9f, 0.03f) * (s.region == Region::Tail ? 1.0f : 0.0f));
+              });
+    butterfly(29, "Pearlscale Butterfly Fish", "butterfly2.X", "_Pearlscale.dds", 0xb8bcc4,
+              0xb8bcc4, 0xf07a20, [&](const Spot& s, Rgba c) {
+                  c = s.Body() ? Over(c, Hex(0xf4f6fa), scales(s, 0.03f) * 0.9f) : c;
+                  return Over(c, Hex(0xf07a20),
+                              SmoothStep(0.66f, 0.74f, s.x) * (s.Body() ? 1.0f : 0.0f));
+              });
+    butterfly(30, "Threadfin Butterfly Fish", "butterfly2.X", "_Threadfin.dds", 0xfaf8f0, 0xf8d028,
+              0xf8c818, [&](const Spot& s, Rgba c) {
+                  c = Over(c, Hex(0x404040), chevrons(s, 20.0f) * SmoothStep(0.55f, 0.4f, s.x));
+                  if (s.region == Region::Dorsal) {
+                      c = Eyespot(s, c, 0.7f, s.plan->Top(0.7f) + 0.05f, 0.02f, Hex(0xf8f0c0));
+                  }
+                  return c;
+              });
+    butterfly(31, "Eritrean Butterfly Fish", "butterfly2.X", "_Eritrean.dds", 0xe8c060, 0xd8a848,
+              0xe0a030, [](const Spot& s, Rgba c) {
+                  c = Over(c, Hex(0x8a5a20), Dots(s.x, s.y, 0.014f, 0.004f, s.seed) * 0.8f);
+                  for (float centre : {0.45f, 0.6f}) {
+                      c = Over(c, Hex(0x6a3a18), BodyBand(s, centre, 0.03f, 0.06f) * 0.85f);
+                  }
+                  return c;
+              });
+    butterfly(32, "Bluecheek Butterfly Fish", "butterfly2.X", "_Bluecheek.dds", 0xf8d018, 0xf8c010,
+              0xf8b010, [](const Spot& s, Rgba c) {
+                  return Over(
+                      c, Hex(0x1860d8),
+                      Disc(s.x, s.y, 0.2f, -0.03f, 0.07f, 0.01f) * (s.Body() ? 1.0f : 0.0f));
+              });
+    butterfly(33, "Spot-tail Butterfly Fish", "butterfly2.X", "_Spot-tail.dds", 0xfafaf4, 0xfafaf4,
+              0xf8f4e0, [](const Spot& s, Rgba c) {
+                  const float rows = Band(std::fmod(s.rel * 3.0f + 3.0f, 1.0f), 0.5f, 0.18f, 0.05f);
+                  c = Over(c, Hex(0xf09020), rows * Dots(s.x, s.y, 0.02f, 0.007f, s.seed, 0.1f));
+                  return Over(c, Hex(0x101010), Disc(s.x, s.y, 0.76f, 0.0f, 0.03f));
+              });
+    butterfly(34, "Vagabond Butterfly Fish", "butterfly2.X", "_Vagabond.dds", 0xf6f4ee, 0xf6f4ee,
+              0xf8d020, [](const Spot& s, Rgba c) {
+                  const float hatch =
+                      std::max(SmoothStep(0.8f, 0.95f, std::sin((s.x + s.y) * 110.0f)),
+                               SmoothStep(0.8f, 0.95f, std::sin((s.x - s.y) * 110.0f)));
+                  c = Over(c, Hex(0x505050), hatch * 0.7f * SmoothStep(0.6f, 0.5f, s.x));
+                  c = Over(c, Hex(0x101010), Band(s.x - s.y * 0.5f, 0.68f, 0.05f));
+                  return Over(c, Hex(0x101010),
+                              Band(s.x, 0.9f, 0.015f) * (s.region == Region::Tail ? 1.0f : 0.0f));
+              });
+    butterfly(35, "White-face Butterfly Fish", "butterfly2.X", "_White-face.dds", 0xf8f8f8,
+              0x4a5470, 0xf0c020, [](const Spot& s, Rgba c) {
+                  return Over(
+                      c, Hex(0x2a3248),
+                      Dots(s.x, s.y, 0.016f, 0.004f, s.seed) * SmoothStep(0.35f, 0.5f, s.x));
+              });
+    butterfly(36, "Yellow-dotted Butterfly Fish", "butterfly2.X", "_Yellow-dotted.dds", 0xf2f2ee,
+              0xf2f2ee, 0xf0e8d8, [](const Spot& s, Rgba c) {
+                  c = Over(c, Hex(0xf8c810), Dots(s.x, s.y, 0.024f, 0.0075f, s.seed));
+                  return Over(c, Hex(0x1a1a1a), Disc(s.x, s.y, 0.6f, 0.15f, 0.09f, 0.015f));
+              });
+    butterfly(37, "Chevron Butterfly Fish", "butterfly3.X", "2_Chevron.dds", 0xb8c4dc, 0xa8b4cc,
+              0xf08a20, [&](const Spot& s, Rgba c) {
+                  return s.Body() ? Over(c, Hex(0x283c70), chevrons(s, 14.0f)) : c;
+              });
+    butterfly(38, "Mailed Butterfly Fish", "butterfly3.X", "2_Mailed.dds", 0x2a2a30, 0x2a2a30,
+              0x30303a, [&](const Spot& s, Rgba c) {
+                  c = s.Body() ? Over(c, Hex(0xe8e8e4), scales(s, 0.024f) * 0.8f) : c;
+                  return Over(c, Hex(0xf0b020), SmoothStep(0.68f, 0.76f, s.x));
+              });
+    butterfly(39, "Spotband Butterfly Fish", "butterfly3.X", "2_Spotband.dds", 0xf6f4ec, 0xf6f4ec,
+              0xf8d020, [](const Spot& s, Rgba c) {
+                  c = Over(c, Hex(0x101010), Disc(s.x, s.y, 0.42f, 0.12f, 0.055f, 0.01f));
+                  c = Over(c, Hex(0x101010), Disc(s.x, s.y, 0.62f, 0.08f, 0.05f, 0.01f));
+                  return Over(c, Hex(0xc09020), Stripe(s, -0.5f, 0.15f) * 0.5f);
+              });
+    butterfly(40, "Hooded Butterfly Fish", "butterfly3.X", "2_Hooded.dds", 0x8c9cb4, 0x8c9cb4,
+              0x2a3040, [&](const Spot& s, Rgba c) {
+                  c = Over(c, Hex(0xf0f4f8), chevrons(s, 12.0f) * SmoothStep(0.3f, 0.35f, s.x));
+                  c = Over(
+                      c, Hex(0xc05a20),
+                      SmoothStep(0.32f, 0.28f, s.x + s.rel * 0.03f) * (s.Body() ? 1.0f : 0.0f));
+                  return c;
+              });
+    butterfly(41, "Melon Butterfly Fish", "butterfly3.X", "2_melon.dds", 0xf8ecb0, 0xf8d870,
+              0xf0b020, [](const Spot& s, Rgba c) {
+                  const float lines = SmoothStep(0.55f, 0.85f, std::sin(s.rel * 28.0f));
+                  return s.Body() ? Over(c, Hex(0x6a4aa8), lines * SmoothStep(0.24f, 0.3f, s.x))
+                                  : c;
+              });
+    butterfly(42, "Blacktail Butterfly Fish", "butterfly3.X", "2_Blacktail.dds", 0xf0f0ec, 0xe8e8e0,
+              0xf0d030, [](const Spot& s, Rgba c) {
+                  c = Over(c, Hex(0x909098), Dots(s.x, s.y, 0.022f, 0.006f, s.seed));
+                  c = Over(c, Hex(0x101010),
+                           SmoothStep(0.6f, 0.75f, s.x + s.y * 0.3f) *
+                               SmoothStep(-0.2f, 0.4f, s.rel) * (s.Body() ? 1.0f : 0.0f));
+                  if (s.region == Region::Tail || s.region == Region::Anal) {
+                      c = Over(c, Hex(0x101010), SmoothStep(0.3f, 0.4f, s.depth));
+                  }
+                  return c;
+              });
     return e;
 }
 
@@ -684,8 +732,17 @@ gfx::Image Paint(const Entry& entry) {
         s.rel = std::clamp(s.rel, -1.0f, 1.0f);
         s.along = Clamp01((s.x - plan->bodyStart) / (plan->bodyEnd - plan->bodyStart));
         FinGeometry(*plan, s);
-        Rgba c = entry.recipe(s);
-        c = Shade(s, c);
+        Rgba c = Shade(s, entry.recipe(s));
+        const bool onBody = s.y <= top && s.y >= -bottom && s.x <= plan->bodyEnd;
+        if (s.region == Region::Pectoral && onBody) {
+            // The fin lies on the flank: the body shows through it, and the
+            // body, which shares these texels, stays opaque.
+            Spot body = s;
+            body.region = Region::Body;
+            const Rgba under = Shade(body, entry.recipe(body));
+            c = Mix(under, c, c.a * 0.6f);
+            c.a = 1.0f;
+        }
         if (s.Body()) {
             c.a = 1.0f;
             // Gill line and a faint lateral darkening keep the body from

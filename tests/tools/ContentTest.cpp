@@ -1,0 +1,114 @@
+// The generated default content: species pictures that fit their body
+// plans and differ from each other, and music that a MIDI player reads.
+
+#include <SDL.h>
+#include <SDL_mixer.h>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "ContentSet.h"
+#include "FishPlan.h"
+#include "Music.h"
+#include "SpeciesTextures.h"
+#include "gfx/image/PixelConvert.h"
+
+namespace {
+
+TEST(SpeciesArt, EverySpeciesHasAPictureOnItsBodyPlan) {
+    const auto& list = content::SpeciesArtList();
+    ASSERT_EQ(list.size(), 41u);
+    for (size_t i = 0; i < list.size(); ++i) {
+        const content::SpeciesArt& species = list[i];
+        SCOPED_TRACE(species.name);
+        EXPECT_EQ(species.index, static_cast<int>(i) + 2);
+        const content::FishPlan* plan = content::FindFishPlan(species.mesh);
+        ASSERT_NE(plan, nullptr) << species.mesh;
+        const gfx::Image image = content::PaintSpecies(species);
+        ASSERT_EQ(image.Width(), 256u);
+        ASSERT_EQ(image.Height(), 128u);
+        const std::vector<uint32_t> texels = gfx::SurfaceToArgb(image, 0, 0);
+        const auto alphaAt = [&](float x, float y) {
+            const auto u = static_cast<size_t>(x * 256.0f);
+            const auto v = static_cast<size_t>((0.5f - y / plan->span) * 128.0f);
+            return texels.at(v * 256 + u) >> 24;
+        };
+        // Opaque in the middle of the body, clear above and below it and
+        // behind the tail.
+        const float middle = (plan->bodyStart + plan->bodyEnd) * 0.5f;
+        EXPECT_EQ(alphaAt(middle, plan->Top(middle) * 0.5f), 255u);
+        EXPECT_EQ(alphaAt(0.01f, plan->span * 0.45f), 0u);
+        EXPECT_EQ(alphaAt(0.01f, -plan->span * 0.45f), 0u);
+        EXPECT_EQ(texels.front() >> 24, 0u);
+    }
+}
+
+TEST(SpeciesArt, NoTwoSpeciesLookAlike) {
+    // Each picture shrunk to 32 x 16 colours; any two must differ clearly
+    // somewhere on the fish.
+    const auto& list = content::SpeciesArtList();
+    std::vector<std::vector<float>> thumbs;
+    for (const content::SpeciesArt& species : list) {
+        const std::vector<uint32_t> texels =
+            gfx::SurfaceToArgb(content::PaintSpecies(species), 0, 0);
+        std::vector<float> thumb(32 * 16 * 3, 0.0f);
+        for (uint32_t y = 0; y < 128; ++y) {
+            for (uint32_t x = 0; x < 256; ++x) {
+                const uint32_t p = texels[y * 256 + x];
+                const float a = static_cast<float>(p >> 24) / 255.0f;
+                float* cell = &thumb[((y / 8) * 32 + x / 8) * 3];
+                for (int c = 0; c < 3; ++c) {
+                    cell[c] += a * static_cast<float>((p >> (16 - 8 * c)) & 0xff) / 64.0f;
+                }
+            }
+        }
+        thumbs.push_back(thumb);
+    }
+    for (size_t i = 0; i < thumbs.size(); ++i) {
+        for (size_t j = i + 1; j < thumbs.size(); ++j) {
+            float difference = 0.0f;
+            for (size_t k = 0; k < thumbs[i].size(); ++k) {
+                difference += std::fabs(thumbs[i][k] - thumbs[j][k]);
+            }
+            const float mean = difference / static_cast<float>(thumbs[i].size());
+            EXPECT_GT(mean, 10.0f) << list[i].name << " and " << list[j].name;
+        }
+    }
+}
+
+TEST(TankMusic, IsAMidiFileThatEndsOnTheBarAndLoopsInItsLength) {
+    ASSERT_EQ(SDL_setenv("SDL_AUDIODRIVER", "dummy", 1), 0);
+    ASSERT_EQ(SDL_Init(SDL_INIT_AUDIO), 0) << SDL_GetError();
+    ASSERT_EQ(Mix_OpenAudio(44100, MIX_DEFAULT_FORMAT, 2, 1024), 0) << Mix_GetError();
+    Mix_Init(MIX_INIT_MID);
+    for (const content::TankMusic& tank : content::TankMusicList()) {
+        SCOPED_TRACE(tank.file);
+        content::MusicStyle style;
+        style.seed = tank.seed;
+        style.tonic = tank.tonic;
+        style.mode = tank.mode;
+        style.tempo = tank.tempo;
+        style.bars = tank.bars;
+        style.melodyProgram = tank.melodyProgram;
+        const float seconds = content::MusicLength(style);
+        EXPECT_GE(seconds, 120.0f);
+        EXPECT_LE(seconds, 240.0f);
+        std::vector<uint8_t> midi = content::ComposeMidi(style);
+        ASSERT_GT(midi.size(), 100u);
+        SDL_RWops* rw = SDL_RWFromConstMem(midi.data(), static_cast<int>(midi.size()));
+        Mix_Music* music = Mix_LoadMUSType_RW(rw, MUS_MID, 1);
+        ASSERT_NE(music, nullptr) << Mix_GetError();
+        const double duration = Mix_MusicDuration(music);
+        if (duration > 0.0) {
+            // The player knows the piece's length: it is the bars, no tail.
+            EXPECT_NEAR(duration, seconds, 0.5);
+        }
+        Mix_FreeMusic(music);
+    }
+    Mix_CloseAudio();
+    SDL_Quit();
+}
+
+}  // namespace
