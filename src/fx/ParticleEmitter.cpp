@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 #include "fx/ColourSet.h"
@@ -146,6 +147,20 @@ float CeilingOf(int32_t variant) {
     return variant >= 5 ? 65.0f : 55.0f;
 }
 
+// The sine table index of a wobble phase: truncate(x) mod 255 as a table
+// index (phases that are not finite read entry 0).
+int32_t SineIndex(float phase) {
+    if (!std::isfinite(phase)) {
+        return 0;
+    }
+    const double wrapped = std::fmod(static_cast<double>(phase), ParticleEmitter::kSineSteps);
+    int32_t index = static_cast<int32_t>(wrapped);
+    if (index < 0) {
+        index += ParticleEmitter::kSineSteps;
+    }
+    return index;
+}
+
 }  // namespace
 
 const std::array<float, ParticleEmitter::kSineSteps>& ParticleEmitter::SineTable() {
@@ -157,6 +172,34 @@ const std::array<float, ParticleEmitter::kSineSteps>& ParticleEmitter::SineTable
         return values;
     }();
     return table;
+}
+
+std::shared_ptr<gfx::VertexBuffer> CreateQuadBuffer(gfx::Device& device) {
+    struct QuadVertex {
+        float x, y, z;
+        float nx, ny, nz;
+        float u, v;
+    };
+    static_assert(sizeof(QuadVertex) == ParticleEmitter::kQuadStride);
+    static constexpr QuadVertex kCorners[4] = {
+        {-1, 1, 0, 0, 0, -1, 0, 0},
+        {1, 1, 0, 0, 0, -1, 1, 0},
+        {-1, -1, 0, 0, 0, -1, 0, 1},
+        {1, -1, 0, 0, 0, -1, 1, 1},
+    };
+    std::shared_ptr<gfx::VertexBuffer> buffer;
+    if (gfx::Failed(device.CreateVertexBuffer(sizeof(kCorners), gfx::Usage::kWriteOnly, kQuadFvf,
+                                              gfx::Pool::Managed, &buffer)) ||
+        buffer == nullptr) {
+        return nullptr;
+    }
+    uint8_t* data = nullptr;
+    if (gfx::Failed(buffer->Lock(0, 0, &data)) || data == nullptr) {
+        return nullptr;
+    }
+    std::memcpy(data, kCorners, sizeof(kCorners));
+    buffer->Unlock();
+    return buffer;
 }
 
 ParticleEmitter::ParticleEmitter() : m_random(platform::Rand15) {
@@ -587,6 +630,55 @@ void ParticleEmitter::Update(float dt, const EmitterFrame& frame) {
         }
     }
     m_params.prevEmitterPosition = m_params.emitterPosition;
+}
+
+// Drawing -------------------------------------------------------------------
+
+void ParticleEmitter::ReleaseDeviceObjects() {
+    m_quad.reset();
+    m_quadDevice = nullptr;
+}
+
+void ParticleEmitter::Draw(gfx::Device& device, const EmitterFrame& frame) {
+    if (m_quad == nullptr || m_quadDevice != &device) {
+        m_quad = CreateQuadBuffer(device);
+        m_quadDevice = m_quad != nullptr ? &device : nullptr;
+        if (m_quad == nullptr) {
+            return;
+        }
+    }
+    Matrix saved = Matrix::Identity();
+    device.GetTransform(gfx::TransformState::World, &saved);
+    gfx::Material current;
+    device.GetMaterial(&current);
+    const ColourF d = current.diffuse;
+    const Vec3 offset = frame.sceneVariant >= 5 ? saved.TranslationPart() : Vec3{};
+    const std::array<float, kSineSteps>& sine = SineTable();
+
+    device.SetStreamSource(0, m_quad, kQuadStride);
+    device.SetVertexShader(kQuadFvf);
+    gfx::Material material;
+    for (const Particle& p : m_particles) {
+        if (p.age < 0.0f) {
+            continue;
+        }
+        const ColourF& c = p.colour;
+        material.diffuse = {0.0f, 0.0f, 0.0f, d.a * c.a};
+        material.ambient = {d.r * c.r, d.g * c.g, d.b * c.b, c.a};
+        material.emissive = material.ambient;
+        device.SetMaterial(material);
+
+        Matrix world = Matrix::Scaling(p.size, p.size, p.size) * frame.billboard;
+        world.SetRow3(3, p.position + offset);
+        if (p.wobbleRate > 0.0f) {
+            const float phase = p.wobbleRate * p.age * static_cast<float>(kSineSteps);
+            const float sway = sine[static_cast<size_t>(SineIndex(phase))] * p.wobbleAmplitude;
+            world = Matrix::Translation(sway, 0.0f, 0.0f) * world;
+        }
+        device.SetTransform(gfx::TransformState::World, world);
+        device.DrawPrimitive(gfx::PrimitiveType::TriangleStrip, 0, 2);
+    }
+    device.SetTransform(gfx::TransformState::World, saved);
 }
 
 // Stored form ---------------------------------------------------------------

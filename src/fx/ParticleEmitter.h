@@ -145,6 +145,7 @@ public:
     static constexpr float kBubbleEndSize = 4.0f;
     static constexpr float kBubbleStartSize = 0.2f;
     static constexpr float kBubbleSizeVariability = 0.2f;
+    static constexpr uint32_t kQuadStride = 32;
     static constexpr int32_t kSineSteps = 255;
 
     enum class Track : int32_t {
@@ -228,6 +229,13 @@ public:
     // Samples the tracks (new scene times only), follows the object, steps
     // the living particles and spawns the accumulated emission.
     void Update(float dt, const EmitterFrame& frame);
+    // One quad per living particle with its own material (from the device's
+    // current material); the world transform is restored afterwards. The quad
+    // buffer is made on first use on this device.
+    void Draw(gfx::Device& device, const EmitterFrame& frame);
+    // Drops the quad buffer (made again at the next draw).
+    void ReleaseDeviceObjects();
+
     anim::AnimChannel& TrackOf(Track track) { return *m_tracks[static_cast<size_t>(track)]; }
     // "Particles": "Color Start", "Color Middle", "Color End", "Speed",
     // "Theta", "Emission", "Life", "Size Start", "Size Middle", "Size End",
@@ -266,6 +274,15 @@ private:
     float m_lastEvalTime = -1.0f;
     RandomSource m_random;
     RecordSource m_record;
+    std::shared_ptr<gfx::VertexBuffer> m_quad;
+    gfx::Device* m_quadDevice = nullptr;  // the device m_quad belongs to. Not owned.
 };
+
+// The 4-vertex quad shared by particles and lens flares: 32-byte vertices
+// (position, normal, one texture coordinate), corners (+-1, +-1, 0),
+// normals (0, 0, -1), drawn as a strip of 2 triangles. Null when the device
+// refuses the buffer.
+std::shared_ptr<gfx::VertexBuffer> CreateQuadBuffer(gfx::Device& device);
+inline constexpr uint32_t kQuadFvf = gfx::Fvf::kXyz | gfx::Fvf::kNormal | gfx::Fvf::kTex1;
 
 }  // namespace fx
