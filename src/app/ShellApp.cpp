@@ -10,11 +10,11 @@
 #include "platform/Timer.h"
 #include "scene/EditorAids.h"
 #include "scene/Gizmos.h"
-#include "scene/PlaneMirror.h"
 #include "scene/Project.h"
 #include "scene/Scene.h"
 #include "scene/ScenePass.h"
 #include "scene/SceneRuntime.h"
+#include "scene/StandardKinds.h"
 
 namespace app {
 
@@ -49,7 +49,7 @@ ShellApp::ShellApp() {
     // The shared texture font: "Trebucher MS" 11 points, bold. The face is
     // matched to the nearest installed one.
     m_font = std::make_unique<gfx::TextureFont>("Trebucher MS", 11, gfx::kFontBold);
-    scene::RegisterPassKinds();
+    scene::RegisterStandardKinds();
 }
 
 ShellApp::~ShellApp() = default;

@@ -16,6 +16,7 @@
 #include "scene/SceneFile.h"
 #include "scene/ScenePass.h"
 #include "scene/SceneRuntime.h"
+#include "scene/StandardKinds.h"
 #include "store/SaverMarker.h"
 #include "store/TextureLibrary.h"
 
@@ -160,6 +161,7 @@ bool RenderSceneImage(const RenderRequest& request, gfx::Image& image, std::stri
         return false;
     }
 
+    scene::RegisterStandardKinds();
     platform::Runtime& runtime = platform::GetRuntime();
     runtime.search.programFolder = platform::FolderOfPath(store::OwnExecutablePath());
     store::TextureLibrary library;
