@@ -635,6 +635,72 @@ bool Scene::Pick(float cursorX, float cursorY, uint32_t viewportWidth, uint32_t 
     return true;
 }
 
+namespace {
+
+// A hit this close to the point itself is the surface the point sits on.
+constexpr float kSightLimit = 0.999f;
+
+// Whether a node of the subtree (its children and their later siblings
+// included) blocks the segment origin + t x direction, 0 < t < kSightLimit.
+bool Blocks(const SceneObject* node, const Vec3& origin, const Vec3& direction) {
+    for (; node != nullptr; node = node->NextSibling()) {
+        const MeshObject* mesh = node->Mesh();
+        const gfx::Mesh* system = mesh != nullptr ? mesh->SystemMesh() : nullptr;
+        if (system != nullptr && mesh->DrawEnabled()) {
+            if (const std::optional<Matrix> toMesh = gfx::Inverse(node->WorldMatrix())) {
+                const Vec3 from = gfx::TransformCoord(origin, *toMesh);
+                const Vec3 along = gfx::TransformNormal(direction, *toMesh);
+                const MeshBox& box = mesh->Bounds();
+                if (gfx::BoxSegmentProbe(box.minimum, box.maximum, from, along, kSightLimit) &&
+                    system->HitsBefore(from, along, kSightLimit)) {
+                    return true;
+                }
+            }
+        }
+        if (Blocks(node->FirstChild(), origin, direction)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
+Scene::SightLine Scene::LineOfSight(const Vec3& point, float width, float height) const {
+    SightLine sight;
+    const Camera* camera = CurrentCamera();
+    if (camera == nullptr || !(width > 0.0f) || !(height > 0.0f)) {
+        return sight;
+    }
+    const Matrix viewProjection = camera->View() * camera->Projection();
+    const Matrix& m = viewProjection;
+    const float cx = point.x * m.m[0][0] + point.y * m.m[1][0] + point.z * m.m[2][0] + m.m[3][0];
+    const float cy = point.x * m.m[0][1] + point.y * m.m[1][1] + point.z * m.m[2][1] + m.m[3][1];
+    const float cw = point.x * m.m[0][3] + point.y * m.m[1][3] + point.z * m.m[2][3] + m.m[3][3];
+    if (!(cw > 0.0f)) {
+        return sight;
+    }
+    const float halfW = width * 0.5f;
+    const float halfH = height * 0.5f;
+    const float x = (cx / cw + 1.0f) * halfW;
+    const float y = (1.0f - cy / cw) * halfH;
+    const float dx = (x - halfW) / halfW;
+    const float dy = (y - halfH) / halfH;
+    sight.centring = 1.0f - std::sqrt(dy * dy + dx * dx);
+    if (!(x >= 0.0f && x <= width && y >= 0.0f && y <= height)) {
+        return sight;
+    }
+    const Vec3 origin = camera->LocalMatrix().TranslationPart();
+    const Vec3 direction = point - origin;
+    for (const auto& object : m_objects) {
+        if (object != nullptr && Blocks(object.get(), origin, direction)) {
+            sight.unobstructed = false;
+            return sight;
+        }
+    }
+    return sight;
+}
+
 void Scene::SetBackground(const platform::ColourF& colour) {
     m_background = colour;
     if (Recording()) {
