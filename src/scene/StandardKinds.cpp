@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "scene/LensFlareObject.h"
 #include "scene/ObjectKinds.h"
 #include "scene/ParticleSystem.h"
 #include "scene/PlaneMirror.h"
@@ -11,6 +12,7 @@ namespace scene {
 void RegisterStandardKinds() {
     RegisterPassKinds();
     RegisterKind(KindCode::kParticleSystem, [] { return std::make_unique<ParticleSystem>(); });
+    RegisterKind(KindCode::kLensFlare, [] { return std::make_unique<LensFlareObject>(); });
 }
 
 }  // namespace scene
