@@ -6,6 +6,7 @@
 #include "scene/ObjectKinds.h"
 #include "scene/ParticleSystem.h"
 #include "scene/PlaneMirror.h"
+#include "scene/Text3D.h"
 
 namespace scene {
 
@@ -13,6 +14,7 @@ void RegisterStandardKinds() {
     RegisterPassKinds();
     RegisterKind(KindCode::kParticleSystem, [] { return std::make_unique<ParticleSystem>(); });
     RegisterKind(KindCode::kLensFlare, [] { return std::make_unique<LensFlareObject>(); });
+    RegisterKind(KindCode::kText3D, [] { return std::make_unique<Text3D>(); });
 }
 
 }  // namespace scene
