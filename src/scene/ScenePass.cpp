@@ -128,11 +128,7 @@ struct NodeDrawer {
     void Node(SceneObject& node, bool forced, fx::ShaderPass* parentPass, int32_t parentRow,
               bool firstPass) {
         device.SetTransform(TransformState::World, node.WorldMatrix());
-        MeshObject* mesh = node.Mesh();
-        if (mesh != nullptr) {
-            mesh->WorldCopy(0) = node.WorldMatrix();
-            mesh->WorldCopy(1) = node.WorldMatrix();
-        }
+        MeshObject* mesh = MeshWithWorld(node);
         const MaterialBinding* binding = node.Binding();
         bool ownColours = false;
         if (binding != nullptr && binding->ownColours != nullptr && binding->ownColours->use != 0) {
@@ -154,6 +150,7 @@ struct NodeDrawer {
                 PrepareExtension(node, *parentPass, parentRow);
                 extension->Render(parentRow, 0, 0, 0);
                 device.SetTransform(TransformState::World, node.WorldMatrix());
+                mesh = MeshWithWorld(node);
             }
             if (mesh != nullptr) {
                 mesh->RenderPass(*parentPass, parentRow, binding, t, context);
@@ -167,6 +164,7 @@ struct NodeDrawer {
             }
             extension->Render(0, 0, 0, 0);
             device.SetTransform(TransformState::World, node.WorldMatrix());
+            mesh = MeshWithWorld(node);
         }
         if (mesh != nullptr) {
             mesh->Render(device, {.materials = !ownColours, .textures = true});
@@ -207,6 +205,18 @@ struct NodeDrawer {
         }
     }
 
+    // The node's mesh with the world matrix copied for the vertex-shader
+    // effects; read again after the extension rendered, since a kind may
+    // build or replace its mesh there (the mesh is then drawn at once).
+    MeshObject* MeshWithWorld(SceneObject& node) {
+        MeshObject* mesh = node.Mesh();
+        if (mesh != nullptr) {
+            mesh->WorldCopy(0) = node.WorldMatrix();
+            mesh->WorldCopy(1) = node.WorldMatrix();
+        }
+        return mesh;
+    }
+
     void DrawMaterial(SceneObject& node, const fx::Material& material, bool forced) {
         const MaterialBinding* binding = node.Binding();
         MeshObject* mesh = node.Mesh();
@@ -229,6 +239,7 @@ struct NodeDrawer {
                 PrepareExtension(node, *pass, row);
                 extension->Render(row, 0, 0, 0);
                 device.SetTransform(TransformState::World, node.WorldMatrix());
+                mesh = MeshWithWorld(node);
             }
             if (mesh != nullptr && !mesh->RenderPass(*pass, row, binding, t, context)) {
                 break;

@@ -10,16 +10,19 @@
 #include <string>
 
 #include "SceneTestSupport.h"
+#include "gfx/device/RecordingDevice.h"
 #include "platform/ByteIo.h"
 #include "scene/ObjectKinds.h"
 #include "scene/Scene.h"
 #include "scene/SceneFile.h"
+#include "scene/ScenePass.h"
 #include "scene/StandardKinds.h"
 #include "scene/Text3D.h"
 
 namespace {
 
 using gfx::Vec3;
+using scene::MeshObject;
 using scenetest::VecNear;
 
 class Text3DTest : public scenetest::SceneFixture {
@@ -157,6 +160,25 @@ TEST_F(Text3DTest, LoadingRebuildsAndKeepsThePlacement) {
               object->Mesh()->SystemMesh()->VertexCount());
     EXPECT_EQ(copy->Name(), "3D Text Frame");
     EXPECT_EQ(copy->Block().Direction(), Vec3(1, 0, 0));
+}
+
+TEST_F(Text3DTest, ALoadedTextIsDrawnInItsFirstFrame) {
+    text->SetText("First");
+    const std::string path = dir / "first.X2";
+    ASSERT_TRUE(scene::SaveScene(*scene, path));
+    scene::Scene loaded;
+    ASSERT_EQ(scene::LoadScene(loaded, path), 0);
+    ASSERT_EQ(loaded.Object(slot)->Mesh(), nullptr);
+
+    gfx::RecordingDevice device;
+    ASSERT_EQ(scene::RenderSceneFrame(device, loaded), gfx::kOk);
+    const MeshObject* mesh = loaded.Object(slot)->Mesh();
+    ASSERT_NE(mesh, nullptr);
+    size_t drawn = 0;
+    for (const gfx::DeviceCall& call : device.CallsOf(gfx::CallKind::DrawIndexedPrimitive)) {
+        drawn += call.args.back() == mesh->SystemMesh()->FaceCount() ? 1 : 0;
+    }
+    EXPECT_EQ(drawn, 1u);
 }
 
 TEST_F(Text3DTest, ATextWithoutOutlinesShowsTheMessageAndDrawsNothing) {
