@@ -640,13 +640,29 @@ namespace {
 // A hit this close to the point itself is the surface the point sits on.
 constexpr float kSightLimit = 0.999f;
 
+// Whether the sphere around the mesh box, placed by the world matrix, comes
+// near the segment origin + t x direction, 0 <= t <= 1 (squared lengths only).
+bool NearSegment(const MeshBox& box, const Matrix& world, const Vec3& origin,
+                 const Vec3& direction) {
+    const Vec3 centre = gfx::TransformCoord((box.minimum + box.maximum) * 0.5f, world);
+    const float scale = std::max(
+        {gfx::LengthSq(world.Row3(0)), gfx::LengthSq(world.Row3(1)), gfx::LengthSq(world.Row3(2))});
+    const float radiusSq = gfx::LengthSq(box.maximum - box.minimum) * 0.25f * scale;
+    const Vec3 toCentre = centre - origin;
+    const float along = gfx::LengthSq(direction);
+    float t = along > 0.0f ? gfx::Dot(toCentre, direction) / along : 0.0f;
+    t = std::clamp(t, 0.0f, 1.0f);
+    return gfx::LengthSq(toCentre - direction * t) <= radiusSq;
+}
+
 // Whether a node of the subtree (its children and their later siblings
 // included) blocks the segment origin + t x direction, 0 < t < kSightLimit.
 bool Blocks(const SceneObject* node, const Vec3& origin, const Vec3& direction) {
     for (; node != nullptr; node = node->NextSibling()) {
         const MeshObject* mesh = node->Mesh();
         const gfx::Mesh* system = mesh != nullptr ? mesh->SystemMesh() : nullptr;
-        if (system != nullptr && mesh->DrawEnabled()) {
+        if (system != nullptr && mesh->DrawEnabled() &&
+            NearSegment(mesh->Bounds(), node->WorldMatrix(), origin, direction)) {
             if (const std::optional<Matrix> toMesh = gfx::Inverse(node->WorldMatrix())) {
                 const Vec3 from = gfx::TransformCoord(origin, *toMesh);
                 const Vec3 along = gfx::TransformNormal(direction, *toMesh);
