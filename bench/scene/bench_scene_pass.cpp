@@ -1,11 +1,17 @@
 // One frame of the scene render pass over 200 objects of 500 triangles each,
-// 20 of them transparent, at 640 x 480:
+// 20 of them transparent, at 640 x 480, and the line-of-sight test of a lens
+// flare in that scene:
 //   BM_FrameEngineOnly  the frame on a device that keeps the state but draws
 //                       nothing (the CPU time of the engine and its device
 //                       layer, without the GL driver);
 //   BM_FrameGl          the same frame on GlDevice (EGL headless), finished
 //                       by reading the target back so the GPU work is counted
-//                       (the read-back of 640 x 480 pixels is included).
+//                       (the read-back of 640 x 480 pixels is included);
+//   BM_LineOfSight/0    a point hidden behind an object in slot 110 (the
+//                       boxes of the slots before it are tested, then its
+//                       triangles);
+//   BM_LineOfSight/1    a point above all objects, still on the screen:
+//                       every object's box is tested and none is met.
 
 #include <benchmark/benchmark.h>
 
@@ -17,10 +23,10 @@
 #include <string>
 #include <vector>
 
+#include "../support/NullDevice.h"
 #include "fx/ColourSet.h"
 #include "gfx/device/EglHeadlessContext.h"
 #include "gfx/device/GlDevice.h"
-#include "gfx/device/RecordingDevice.h"
 #include "gfx/mesh/Fvf.h"
 #include "gfx/mesh/Mesh.h"
 #include "gfx/xfile/XSceneWriter.h"
@@ -33,55 +39,12 @@
 
 namespace {
 
-using gfx::HResult;
+using bench::NullDevice;
 
 constexpr int kObjects = 200;
 constexpr int kTransparent = 20;
 constexpr uint32_t kColumns = 25;  // 25 x 10 quads = 500 triangles
 constexpr uint32_t kRows = 10;
-
-// Keeps the state as every device does, records nothing and draws nothing.
-class NullDevice final : public gfx::RecordingDevice {
-public:
-    using RecordingDevice::RecordingDevice;
-    HResult Clear(uint32_t, const gfx::Rect*, uint32_t, gfx::Color, float, uint32_t) override {
-        return gfx::kOk;
-    }
-    HResult BeginScene() override { return gfx::kOk; }
-    HResult EndScene() override { return gfx::kOk; }
-    HResult SetRenderState(gfx::RenderState s, uint32_t v) override {
-        return DeviceBase::SetRenderState(s, v);
-    }
-    HResult SetTextureStageState(uint32_t stage, gfx::StageState s, uint32_t v) override {
-        return DeviceBase::SetTextureStageState(stage, s, v);
-    }
-    HResult SetTransform(gfx::TransformState s, const gfx::Matrix& m) override {
-        return DeviceBase::SetTransform(s, m);
-    }
-    HResult SetMaterial(const gfx::Material& m) override { return DeviceBase::SetMaterial(m); }
-    HResult SetLight(uint32_t i, const gfx::Light& l) override {
-        return DeviceBase::SetLight(i, l);
-    }
-    HResult LightEnable(uint32_t i, bool on) override { return DeviceBase::LightEnable(i, on); }
-    HResult SetTexture(uint32_t stage, std::shared_ptr<gfx::Texture> t) override {
-        return DeviceBase::SetTexture(stage, std::move(t));
-    }
-    HResult SetStreamSource(uint32_t s, std::shared_ptr<gfx::VertexBuffer> b,
-                            uint32_t stride) override {
-        return DeviceBase::SetStreamSource(s, std::move(b), stride);
-    }
-    HResult SetIndices(std::shared_ptr<gfx::IndexBuffer> b, uint32_t base) override {
-        return DeviceBase::SetIndices(std::move(b), base);
-    }
-    HResult SetVertexShader(uint32_t v) override { return DeviceBase::SetVertexShader(v); }
-    HResult DrawIndexedPrimitive(gfx::PrimitiveType, uint32_t, uint32_t, uint32_t,
-                                 uint32_t) override {
-        return gfx::kOk;
-    }
-    HResult DrawPrimitiveUP(gfx::PrimitiveType, uint32_t, const void*, uint32_t) override {
-        return gfx::kOk;
-    }
-};
 
 gfx::Mesh GridMesh() {
     const uint32_t vertices = (kColumns + 1) * (kRows + 1);
@@ -202,6 +165,25 @@ void BM_FrameGl(benchmark::State& state) {
     state.counters["objects"] = kObjects;
 }
 BENCHMARK(BM_FrameGl)->Unit(benchmark::kMillisecond);
+
+void BM_LineOfSight(benchmark::State& state) {
+    BenchScene bench;
+    bench.scene->UpdateCameras(0.0f);
+    bench.scene->UpdateObjects(gfx::Matrix::Identity(), 0.0f, true);
+    const bool clear = state.range(0) == 1;
+    const gfx::Vec3 point = clear ? gfx::Vec3{0, 65, 50} : gfx::Vec3{5, 0, 50};
+    bool unobstructed = false;
+    for (auto _ : state) {
+        const scene::Scene::SightLine sight = bench.scene->LineOfSight(point, 640.0f, 480.0f);
+        unobstructed = sight.unobstructed;
+        benchmark::DoNotOptimize(sight);
+    }
+    if (unobstructed != clear) {
+        state.SkipWithError("the point is not where the case wants it");
+    }
+    state.counters["objects"] = kObjects;
+}
+BENCHMARK(BM_LineOfSight)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

@@ -38,8 +38,15 @@ struct Runtime {
     // The time clocks read: the shell's application time times the current
     // scene's time scale, set at the start of each frame (seconds).
     double absoluteTime = 0.0;
-    // 1 from program start until an aquarium moves it.
-    int sceneChangeGuard = 1;
+    // Set while a scene is being switched in: 1 while it loads, 2 after the
+    // aquarium's first frame, 0 once that frame is drawn. Particle systems,
+    // skinned meshes and fish are not stepped or drawn while it is 1 or more.
+    // It starts at 0 so that a scene without an aquarium shows them; only an
+    // aquarium's Create sets it to 1 and the aquarium moves it on from there.
+    int sceneChangeGuard = 0;
+    // Content-specific behaviour chosen by the aquarium from the screensaver
+    // id and its materials (6 until an aquarium sets it).
+    int sceneVariant = 6;
     SearchLocations search;
     // The one texture library; the application creates it at start-up and
     // installs it here. Not owned.

@@ -44,6 +44,10 @@ struct PassValues {
     float sceneTime = 0.0f;
     // The absolute time of the last pass that was not nested.
     double passAbsoluteTime = -1.0;
+    // Counts the outer passes (neither a reflection nor nested): what kinds
+    // step once per frame compare, so that a second pass of the same frame
+    // (a reflection, a pass row of a material) does not step them again.
+    uint64_t frameNumber = 0;
     // The device's world transform at the start of the pass.
     gfx::Matrix savedWorld = gfx::Matrix::Identity();
     // The current camera's local matrix, rotation and position as SetUpFrame

@@ -635,6 +635,88 @@ bool Scene::Pick(float cursorX, float cursorY, uint32_t viewportWidth, uint32_t 
     return true;
 }
 
+namespace {
+
+// A hit this close to the point itself is the surface the point sits on.
+constexpr float kSightLimit = 0.999f;
+
+// Whether the sphere around the mesh box, placed by the world matrix, comes
+// near the segment origin + t x direction, 0 <= t <= 1 (squared lengths only).
+bool NearSegment(const MeshBox& box, const Matrix& world, const Vec3& origin,
+                 const Vec3& direction) {
+    const Vec3 centre = gfx::TransformCoord((box.minimum + box.maximum) * 0.5f, world);
+    const float scale = std::max(
+        {gfx::LengthSq(world.Row3(0)), gfx::LengthSq(world.Row3(1)), gfx::LengthSq(world.Row3(2))});
+    const float radiusSq = gfx::LengthSq(box.maximum - box.minimum) * 0.25f * scale;
+    const Vec3 toCentre = centre - origin;
+    const float along = gfx::LengthSq(direction);
+    float t = along > 0.0f ? gfx::Dot(toCentre, direction) / along : 0.0f;
+    t = std::clamp(t, 0.0f, 1.0f);
+    return gfx::LengthSq(toCentre - direction * t) <= radiusSq;
+}
+
+// Whether a node of the subtree (its children and their later siblings
+// included) blocks the segment origin + t x direction, 0 < t < kSightLimit.
+bool Blocks(const SceneObject* node, const Vec3& origin, const Vec3& direction) {
+    for (; node != nullptr; node = node->NextSibling()) {
+        const MeshObject* mesh = node->Mesh();
+        const gfx::Mesh* system = mesh != nullptr ? mesh->SystemMesh() : nullptr;
+        if (system != nullptr && mesh->DrawEnabled() &&
+            NearSegment(mesh->Bounds(), node->WorldMatrix(), origin, direction)) {
+            if (const std::optional<Matrix> toMesh = gfx::Inverse(node->WorldMatrix())) {
+                const Vec3 from = gfx::TransformCoord(origin, *toMesh);
+                const Vec3 along = gfx::TransformNormal(direction, *toMesh);
+                const MeshBox& box = mesh->Bounds();
+                if (gfx::BoxSegmentProbe(box.minimum, box.maximum, from, along, kSightLimit) &&
+                    system->HitsBefore(from, along, kSightLimit)) {
+                    return true;
+                }
+            }
+        }
+        if (Blocks(node->FirstChild(), origin, direction)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
+Scene::SightLine Scene::LineOfSight(const Vec3& point, float width, float height) const {
+    SightLine sight;
+    const Camera* camera = CurrentCamera();
+    if (camera == nullptr || !(width > 0.0f) || !(height > 0.0f)) {
+        return sight;
+    }
+    const Matrix viewProjection = camera->View() * camera->Projection();
+    const Matrix& m = viewProjection;
+    const float cx = point.x * m.m[0][0] + point.y * m.m[1][0] + point.z * m.m[2][0] + m.m[3][0];
+    const float cy = point.x * m.m[0][1] + point.y * m.m[1][1] + point.z * m.m[2][1] + m.m[3][1];
+    const float cw = point.x * m.m[0][3] + point.y * m.m[1][3] + point.z * m.m[2][3] + m.m[3][3];
+    if (!(cw > 0.0f)) {
+        return sight;
+    }
+    const float halfW = width * 0.5f;
+    const float halfH = height * 0.5f;
+    const float x = (cx / cw + 1.0f) * halfW;
+    const float y = (1.0f - cy / cw) * halfH;
+    const float dx = (x - halfW) / halfW;
+    const float dy = (y - halfH) / halfH;
+    sight.centring = 1.0f - std::sqrt(dy * dy + dx * dx);
+    if (!(x >= 0.0f && x <= width && y >= 0.0f && y <= height)) {
+        return sight;
+    }
+    const Vec3 origin = camera->LocalMatrix().TranslationPart();
+    const Vec3 direction = point - origin;
+    for (const auto& object : m_objects) {
+        if (object != nullptr && Blocks(object.get(), origin, direction)) {
+            sight.unobstructed = false;
+            return sight;
+        }
+    }
+    return sight;
+}
+
 void Scene::SetBackground(const platform::ColourF& colour) {
     m_background = colour;
     if (Recording()) {

@@ -111,6 +111,23 @@ public:
     // when something was picked.
     bool Pick(float cursorX, float cursorY, uint32_t viewportWidth, uint32_t viewportHeight);
 
+    // The line of sight from the current camera to a point in the world,
+    // tested against the meshes the scene draws (meshes switched off for
+    // drawing, such as the boxes of special kinds, do not block): each mesh's
+    // box first, then its triangles; a hit between the camera and the point
+    // (short of the point itself) blocks it. A point whose projection falls
+    // off the width x height screen, or that lies behind the camera, counts
+    // as unobstructed. centring = 1 - sqrt(((y - h/2) / (h/2))^2 + ((x -
+    // w/2) / (w/2))^2) of the point's projection (x, y): 1 at the centre of
+    // the screen, 0 on the ellipse through the edges' midpoints (0 for a
+    // point behind the camera). Without a current camera: unobstructed,
+    // centring 0. Allocates nothing.
+    struct SightLine {
+        bool unobstructed = true;
+        float centring = 0.0f;
+    };
+    SightLine LineOfSight(const gfx::Vec3& point, float width, float height) const;
+
     // Value setters; while recording each writes a key at the current key frame.
     void SetBackground(const platform::ColourF& colour);
     void SetAmbient(const platform::ColourF& colour);

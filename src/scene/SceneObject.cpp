@@ -73,6 +73,11 @@ void SceneObject::SetMesh(std::unique_ptr<MeshObject> mesh) {
     m_meshBoxSize = m_mesh ? m_mesh->Bounds().size : Vec3{};
 }
 
+std::unique_ptr<MeshObject> SceneObject::ReleaseMesh() {
+    m_meshBoxSize = Vec3{};
+    return std::move(m_mesh);
+}
+
 void SceneObject::SetExtension(std::unique_ptr<ObjectExtension> extension) {
     if (m_extension != nullptr) {
         m_extension->DeleteDeviceParts();

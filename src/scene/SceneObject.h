@@ -88,6 +88,8 @@ public:
 
     MeshObject* Mesh() const { return m_mesh.get(); }
     void SetMesh(std::unique_ptr<MeshObject> mesh);
+    // Hands the mesh over to the caller; the node is left without one.
+    std::unique_ptr<MeshObject> ReleaseMesh();
     // Extents of the node's mesh box (x, y, z).
     const gfx::Vec3& MeshBoxSize() const { return m_meshBoxSize; }
 

@@ -128,11 +128,7 @@ struct NodeDrawer {
     void Node(SceneObject& node, bool forced, fx::ShaderPass* parentPass, int32_t parentRow,
               bool firstPass) {
         device.SetTransform(TransformState::World, node.WorldMatrix());
-        MeshObject* mesh = node.Mesh();
-        if (mesh != nullptr) {
-            mesh->WorldCopy(0) = node.WorldMatrix();
-            mesh->WorldCopy(1) = node.WorldMatrix();
-        }
+        MeshObject* mesh = MeshWithWorld(node);
         const MaterialBinding* binding = node.Binding();
         bool ownColours = false;
         if (binding != nullptr && binding->ownColours != nullptr && binding->ownColours->use != 0) {
@@ -151,8 +147,10 @@ struct NodeDrawer {
         }
         if (parentPass != nullptr) {
             if (ObjectExtension* extension = node.Extension()) {
+                PrepareExtension(node, *parentPass, parentRow);
                 extension->Render(parentRow, 0, 0, 0);
                 device.SetTransform(TransformState::World, node.WorldMatrix());
+                mesh = MeshWithWorld(node);
             }
             if (mesh != nullptr) {
                 mesh->RenderPass(*parentPass, parentRow, binding, t, context);
@@ -161,13 +159,62 @@ struct NodeDrawer {
             return;
         }
         if (ObjectExtension* extension = node.Extension()) {
+            if (!ownColours) {
+                PrepareExtensionPlain(node);
+            }
             extension->Render(0, 0, 0, 0);
             device.SetTransform(TransformState::World, node.WorldMatrix());
+            mesh = MeshWithWorld(node);
         }
         if (mesh != nullptr) {
             mesh->Render(device, {.materials = !ownColours, .textures = true});
         }
         Tree(node.FirstChild(), forced, nullptr, -1, true, true);
+    }
+
+    // Kinds that draw on their own (particles, lens flares) draw with what
+    // the node's material gives a mesh: the pass with the node's texture
+    // wraps of its row is applied before the kind renders, as before the
+    // mesh draws; a pass without colours of its own leaves the first
+    // material of the node's mesh.
+    void PrepareExtension(SceneObject& node, fx::ShaderPass& pass, int32_t row) {
+        const MaterialBinding* binding = node.Binding();
+        if (pass.applyWrap != 0 && binding != nullptr) {
+            for (int32_t stage = 0; stage < MaterialBinding::kStages; ++stage) {
+                if (fx::TextureWrap* wrap = binding->Wrap(row, stage)) {
+                    wrap->Apply(static_cast<uint32_t>(stage), context);
+                }
+            }
+        }
+        pass.ApplyPass(t, context);
+        if (pass.coloursInUse == 0) {
+            SetMeshMaterial(node);
+        }
+    }
+
+    // Without a material: the first material of the node's mesh, no texture.
+    void PrepareExtensionPlain(SceneObject& node) {
+        SetMeshMaterial(node);
+        device.SetTexture(0, nullptr);
+    }
+
+    void SetMeshMaterial(SceneObject& node) {
+        const MeshObject* mesh = node.Mesh();
+        if (mesh != nullptr && mesh->UseMaterials() && !mesh->Materials().empty()) {
+            device.SetMaterial(mesh->Materials().front());
+        }
+    }
+
+    // The node's mesh with the world matrix copied for the vertex-shader
+    // effects; read again after the extension rendered, since a kind may
+    // build or replace its mesh there (the mesh is then drawn at once).
+    MeshObject* MeshWithWorld(SceneObject& node) {
+        MeshObject* mesh = node.Mesh();
+        if (mesh != nullptr) {
+            mesh->WorldCopy(0) = node.WorldMatrix();
+            mesh->WorldCopy(1) = node.WorldMatrix();
+        }
+        return mesh;
     }
 
     void DrawMaterial(SceneObject& node, const fx::Material& material, bool forced) {
@@ -189,8 +236,10 @@ struct NodeDrawer {
                 }
             }
             if (ObjectExtension* extension = node.Extension()) {
+                PrepareExtension(node, *pass, row);
                 extension->Render(row, 0, 0, 0);
                 device.SetTransform(TransformState::World, node.WorldMatrix());
+                mesh = MeshWithWorld(node);
             }
             if (mesh != nullptr && !mesh->RenderPass(*pass, row, binding, t, context)) {
                 break;
@@ -438,6 +487,9 @@ void DrawScene(Scene& scene, gfx::Device& device, bool reflection, bool nested,
     if (!nested) {
         pass.passAbsoluteTime = absolute;
     }
+    if (!nested && !reflection) {
+        ++pass.frameNumber;
+    }
     if (runtime.hooks.aquariumUpdate) {
         runtime.hooks.aquariumUpdate(scene);
     }
@@ -480,6 +532,7 @@ void DrawScene(Scene& scene, gfx::Device& device, bool reflection, bool nested,
     drawer.context.mirrored = scene.DrawingReflection();
     drawer.context.sceneFog = scene.FogEnabled();
     drawer.context.frameStep = platform::GetRuntime().frameStep;
+    drawer.context.sceneVariant = platform::GetRuntime().sceneVariant;
     drawer.context.panOffset = runtime.viewOffset;
     for (const int32_t group : kGroupOrder) {
         for (int32_t slot = 0; slot < Scene::kObjectSlots; ++slot) {

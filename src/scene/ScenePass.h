@@ -20,11 +20,15 @@
 // Node trees: a node whose own colours have a diffuse alpha below 1, or
 // whose material's first pass blends, waits in the transparent list (with
 // its children) instead of being drawn in place. A material is drawn pass
-// by pass: the extension renders with the pass index, the mesh draws
+// by pass: the pass is applied (with the node's texture wraps of its row;
+// a pass without colours of its own leaves the first material of the
+// node's mesh), the extension renders with the pass index, the mesh draws
 // through the pass, then the children draw with that pass (a child with a
 // material of its own draws all of its passes once, with the first pass of
 // its parent; one without draws through each of its parent's passes).
-// Nothing is drawn in a marked player while the scene-change guard is 1 or 2.
+// Without a material, an extension renders with the first material of the
+// node's mesh (unless own colours are set) and no texture. Nothing is drawn
+// in a marked player while the scene-change guard is 1 or 2.
 
 #include <cstdint>
 

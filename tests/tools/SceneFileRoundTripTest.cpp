@@ -147,7 +147,7 @@ TEST_F(SceneFileRoundTripTest, TheDemoSceneSavesLoadsAndSavesAgainByteForByte) {
 
     scene::Scene loaded;
     ASSERT_EQ(scene::LoadScene(loaded, first), 0);
-    EXPECT_EQ(loaded.ObjectCount(), 4);
+    EXPECT_EQ(loaded.ObjectCount(), 7);
     EXPECT_EQ(loaded.CameraCount(), 3);
     EXPECT_EQ(loaded.LightCount(), 2);
     EXPECT_EQ(loaded.CurrentCameraIndex(), 1);
@@ -186,11 +186,11 @@ TEST_F(SceneFileRoundTripTest, TheDumpShowsEveryRecordAtItsSize) {
     for (int32_t key : {10, 11, 12, 13, 14}) {
         ExpectSizes(Nested(file, key, "scene"), {{0, 4}}, "scene channel");
     }
-    // Only the drawn textures are listed: two entries and the next id.
+    // Only the drawn textures are listed: three entries and the next id.
     const Json& textures = Nested(file, 101, "texture list");
-    ASSERT_EQ(textures["entries"].size(), 3u);
+    ASSERT_EQ(textures["entries"].size(), 4u);
     ExpectSizes(textures, {{0, 4}}, "texture list");
-    for (size_t i = 1; i < 3; ++i) {
+    for (size_t i = 1; i < 4; ++i) {
         EXPECT_EQ(textures["entries"][i]["size"], 520);
     }
     EXPECT_NE(Entry(Nested(file, 102, "materials"), 101), nullptr);
@@ -225,6 +225,19 @@ TEST_F(SceneFileRoundTripTest, TheDumpShowsEveryRecordAtItsSize) {
         ExpectSizes(light, {{0, 160}, {2, 4}}, where);
         ExpectPlacement(Nested(light, 1, where), where + " placement");
     }
+    // The kinds' data under key 9 of their root nodes: the particle
+    // system's 228-byte block and its tracks 10 to 21, the flare's 24-byte
+    // record, the text's 376-byte record.
+    const Json& particles =
+        Nested(Nested(Nested(file, 1004, "particles"), 0, "particles node"), 9, "particle data");
+    ExpectSizes(particles, {{0, 228}}, "particle data");
+    ASSERT_EQ(particles["entries"].size(), 13u);
+    for (int32_t key = 10; key <= 21; ++key) {
+        ExpectSizes(Nested(particles, key, "particle track"), {{0, 4}}, "particle track");
+    }
+    ExpectSizes(Nested(Nested(file, 1005, "flare"), 0, "flare node"), {{9, 24}}, "flare");
+    ExpectSizes(Nested(Nested(file, 1006, "text"), 0, "text node"), {{9, 376}}, "text");
+
     // Four mesh files for the builder.
     EXPECT_EQ(Nested(file, 20, "paths")["entries"].size(), 4u);
 }

@@ -1,11 +1,13 @@
 #include "DemoScene.h"
 
+#include <cmath>
 #include <cstdint>
 #include <deque>
 #include <memory>
 #include <optional>
 
 #include "fx/ColourSet.h"
+#include "fx/LensFlare.h"
 #include "fx/Material.h"
 #include "fx/ShaderPass.h"
 #include "fx/TexturePass.h"
@@ -16,9 +18,14 @@
 #include "gfx/xfile/XSceneWriter.h"
 #include "platform/Files.h"
 #include "scene/Camera.h"
+#include "scene/LensFlareObject.h"
 #include "scene/Light.h"
+#include "scene/ObjectKinds.h"
+#include "scene/ParticleSystem.h"
 #include "scene/Scene.h"
 #include "scene/SceneObject.h"
+#include "scene/StandardKinds.h"
+#include "scene/Text3D.h"
 #include "store/TextureLibrary.h"
 
 namespace tool {
@@ -126,6 +133,126 @@ scene::SceneObject* Place(scene::Scene& scene, int32_t slot, const std::string& 
     object->Block().AssignScale({1.0f, 1.0f, 1.0f});
     object->Block().Assign(position, {0.0f, 0.0f, 1.0f}, {0.0f, 1.0f, 0.0f});
     return object;
+}
+
+// A white spot whose alpha falls off from its centre: particles and flares.
+bool WriteGlow(const std::string& path, std::string& error) {
+    std::vector<uint8_t> rgba(kTextureSize * kTextureSize * 4, 255);
+    const float half = kTextureSize * 0.5f;
+    for (uint32_t y = 0; y < kTextureSize; ++y) {
+        for (uint32_t x = 0; x < kTextureSize; ++x) {
+            const float r = std::hypot(x + 0.5f - half, y + 0.5f - half) / half;
+            const float a = r < 1.0f ? (1.0f - r) * (1.0f - r) : 0.0f;
+            rgba[(y * kTextureSize + x) * 4 + 3] = static_cast<uint8_t>(a * 255.0f + 0.5f);
+        }
+    }
+    const std::vector<uint8_t> png =
+        gfx::EncodePngRgba(rgba.data(), kTextureSize, kTextureSize, kTextureSize * 4);
+    if (png.empty() || !platform::WriteWholeFile(path, png)) {
+        error = "cannot write " + path;
+        return false;
+    }
+    return true;
+}
+
+// A material of one pass that adds its texture's colour times the texture
+// factor, weighted by the texture's alpha and the material's (SRCALPHA +
+// ONE), without fog or depth writes.
+fx::Material* GlowMaterial(scene::Scene& scene, const char* name, int32_t textureId,
+                           uint32_t colour, int32_t& number) {
+    number = scene.Materials().LowestFreeSlot();
+    fx::Material* material = scene.Materials().CreateMaterial();
+    if (material == nullptr) {
+        return nullptr;
+    }
+    material->SetName(name);
+    auto* pass = static_cast<fx::TexturePass*>(material->AddPass(fx::kTexturePassKind));
+    pass->alphaBlend = 1;
+    pass->srcBlend = 5;   // SRCALPHA
+    pass->destBlend = 2;  // ONE
+    pass->zWrite = 0;
+    pass->fogOff = 1;
+    pass->textureFactor = colour;
+    pass->stages[0].enabled = 1;
+    pass->stages[0].textureId = textureId;
+    pass->stages[0].colorArg2 = 3;  // TFACTOR
+    return material;
+}
+
+void Bind(scene::SceneObject& node, int32_t materialNumber) {
+    scene::MaterialBinding& binding = node.MakeBinding();
+    binding.use = 1;
+    binding.materialNumber = materialNumber;
+}
+
+// The special kinds: a fountain of particles, a lens flare and a 3D text.
+bool AddKinds(scene::Scene& scene, const std::string& folder, DemoScene& files,
+              std::string& error) {
+    scene::RegisterStandardKinds();
+    const std::string glow = platform::JoinPath(folder, "glow.png");
+    if (!WriteGlow(glow, error)) {
+        return false;
+    }
+    files.textureFiles.push_back(glow);
+    const int32_t glowId = AddTexture(glow);
+    int32_t spray = 0;
+    int32_t shine = 0;
+    const int32_t goldNumber = scene.Materials().LowestFreeSlot();
+    fx::Material* gold = scene.Materials().CreateMaterial();
+    if (GlowMaterial(scene, "Spray", glowId, 0xff80c0ff, spray) == nullptr ||
+        GlowMaterial(scene, "Shine", glowId, 0xffffe0a0, shine) == nullptr || gold == nullptr) {
+        error = "cannot make the materials";
+        return false;
+    }
+    gold->SetName("Gold");
+    auto* goldPass = static_cast<fx::TexturePass*>(gold->AddPass(fx::kTexturePassKind));
+    goldPass->colours.use = 1;
+    goldPass->colours.diffuse = {1.0f, 0.8f, 0.2f, 1.0f};
+    goldPass->colours.ambient = {0.6f, 0.45f, 0.1f, 1.0f};
+
+    const int32_t fountainSlot = scene.AddObjectOfKind(scene::KindCode::kParticleSystem);
+    const int32_t flareSlot = scene.AddObjectOfKind(scene::KindCode::kLensFlare);
+    const int32_t textSlot = scene.AddObjectOfKind(scene::KindCode::kText3D);
+    if (fountainSlot < 0 || flareSlot < 0 || textSlot < 0) {
+        error = "cannot add the particle system, the lens flare and the 3D text";
+        return false;
+    }
+    scene::SceneObject* fountain = scene.Object(fountainSlot);
+    fountain->Block().Assign({-1.5f, -1.5f, -16.0f}, {0.0f, 0.0f, 1.0f}, {0.0f, 1.0f, 0.0f});
+    Bind(*fountain, spray);
+    fx::ParticleEmitter& emitter =
+        static_cast<scene::ParticleSystem*>(fountain->Extension())->Emitter();
+    fx::ParticleParams& p = emitter.Params();
+    p.boxSize = {0.1f, 0.0f, 0.1f};
+    p.speed = 28.0f;
+    p.speedVariability = 3.0f;
+    p.spread = 14.0f;
+    p.lifetime = 0.55f;
+    p.emissionRate = 300;
+    p.startSize = 0.15f;
+    p.middleSize = 0.25f;
+    p.endSize = 0.4f;
+    p.startColour = {0.7f, 0.9f, 1.0f, 1.0f};
+    p.middleColour = {0.4f, 0.7f, 1.0f, 0.9f};
+    p.endColour = {0.2f, 0.4f, 1.0f, 0.0f};
+    emitter.SetStartStrength(1.0f);
+    emitter.SetEndStrength(1.0f);
+
+    scene::SceneObject* flare = scene.Object(flareSlot);
+    flare->Block().Assign({14.0f, 14.0f, 30.0f}, {0.0f, 0.0f, 1.0f}, {0.0f, 1.0f, 0.0f});
+    Bind(*flare, shine);
+
+    scene::SceneObject* text = scene.Object(textSlot);
+    auto* words = static_cast<scene::Text3D*>(text->Extension());
+    words->SetText("Quillax");
+    words->SetFaceName("DejaVu Sans");
+    words->SetWeight(700);
+    words->SetExtrusion(0.3f);
+    words->Build();
+    text->Block().Assign({-19.0f, 8.0f, 12.0f}, {0.0f, 0.0f, 1.0f}, {0.0f, 1.0f, 0.0f});
+    text->Block().AssignScale({2.5f, 2.5f, 2.5f});
+    Bind(*text, goldNumber);
+    return true;
 }
 
 }  // namespace
@@ -278,7 +405,7 @@ bool BuildDemoScene(scene::Scene& scene, const std::string& folder, DemoScene& f
     scene.SetAmbient({0.3f, 0.3f, 0.3f, 1.0f});
     Key4(scene.AmbientChannel(), 0, {0.3f, 0.3f, 0.3f, 1.0f});
     Key4(scene.AmbientChannel(), kLastKey, {0.6f, 0.5f, 0.4f, 1.0f});
-    return true;
+    return AddKinds(scene, folder, files, error);
 }
 
 }  // namespace tool

@@ -13,6 +13,11 @@
 //           at 4 s), its top's own colours keyed from blue to yellow
 //   slot 2  "pane.x": a glass pane, material 2 (blending, own colours with
 //           diffuse alpha 0.5), render group 2 - the transparent object
+//   slot 3  "wall.x": a red wall far behind, beyond the fog's end
+//   slot 4  a particle fountain (kind 103) left in front, material "Spray"
+//           (the glow texture added, SRCALPHA + ONE)
+//   slot 5  a lens flare (kind 104) high up on the right, material "Shine"
+//   slot 6  a 3D text (kind 101) "Quillax" on the left, material "Gold"
 //   lights  slot 0 directional (white), slot 1 point (with specular)
 //   cameras 0 "Default Cam", 1 "Front" (current), 2 "Top" with render to
 //           texture at 128 texels

@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 
 #include "app/setup/AppSetup.h"
@@ -78,8 +79,9 @@ const char* const kRenderHelp =
     "Loads a scene file with its meshes and textures (searched beside the scene and\n"
     "in the program's folders, as qlxm searches them) and draws one frame headless\n"
     "at scene time SECONDS through camera slot N (default: the scene's current\n"
-    "camera). Writes the picture as PNG. Needs an EGL display (Mesa's surfaceless\n"
-    "platform works without a screen).\n";
+    "camera). Writes the picture as PNG. Random choices (particles) start from the\n"
+    "same seed, so the same call draws the same picture. Needs an EGL display\n"
+    "(Mesa's surfaceless platform works without a screen).\n";
 
 std::optional<RenderRequest> ParseRenderArguments(const std::vector<std::string>& args,
                                                   std::string& error) {
@@ -161,6 +163,9 @@ bool RenderSceneImage(app::AppSetup& setup, const RenderRequest& request, gfx::I
     }
 
     setup.SetDevice(device.get());
+    // The same picture every time: particle systems draw from the C library's
+    // generator.
+    std::srand(1);
     bool ok = false;
     {
         CollectMessages messages;

@@ -6,7 +6,7 @@
 #include "platform/Files.h"
 #include "platform/Runtime.h"
 #include "platform/Settings.h"
-#include "scene/PlaneMirror.h"
+#include "scene/StandardKinds.h"
 #include "scene/SceneRuntime.h"
 #include "store/SaverMarker.h"
 
@@ -20,7 +20,7 @@ constexpr int kEditorSearchFolders = 20;
 AppSetup::AppSetup()
     : m_folders(platform::Folders::FromSettings()),
       m_textures(std::make_unique<store::TextureLibrary>()) {
-    scene::RegisterPassKinds();
+    scene::RegisterStandardKinds();
     platform::Runtime& runtime = platform::GetRuntime();
     runtime.search.tempFolder = m_folders.temp;
     runtime.search.programFolder = platform::FolderOfPath(store::OwnExecutablePath());

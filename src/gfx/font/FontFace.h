@@ -1,11 +1,16 @@
 #pragma once
 // Font faces by name: fontconfig picks the installed file that best matches a
 // face name (the nearest installed face when the named one is missing) and
-// FreeType loads it.
+// FreeType loads it. Given the text to be shown, a face that cannot show it
+// (a symbol font such as "Webdings", whose glyphs are pictures under a
+// symbol encoding, or a face missing some of its characters) gives way to
+// the installed face fontconfig finds nearest for those characters, so that
+// the text shows letters rather than pictures or empty boxes.
 
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 typedef struct FT_LibraryRec_* FT_Library;
 typedef struct FT_FaceRec_* FT_Face;
@@ -31,7 +36,14 @@ public:
     FontFace& operator=(const FontFace&) = delete;
 
     // Nothing (with no message) when no font can be matched or loaded.
-    static std::unique_ptr<FontFace> Open(const std::string& faceName, bool bold, bool italic);
+    // text: the characters to be drawn (bytes as Latin-1 code points), or
+    // empty to take the nearest face whatever it holds.
+    static std::unique_ptr<FontFace> Open(const std::string& faceName, bool bold, bool italic,
+                                          std::string_view text = {});
+
+    // Whether the face maps every character of text (blanks and control
+    // characters aside) to a glyph through a Unicode character map.
+    bool Covers(std::string_view text) const;
 
     FT_Face Face() const { return m_face; }
     const FontMatch& Match() const { return m_match; }

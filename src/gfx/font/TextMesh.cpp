@@ -202,7 +202,8 @@ std::optional<Mesh> CreateTextMesh(const TextMeshRequest& request, std::string* 
         }
         return std::nullopt;
     };
-    auto font = FontFace::Open(request.faceName, request.weight >= 600, request.italic);
+    auto font =
+        FontFace::Open(request.faceName, request.weight >= 600, request.italic, request.text);
     if (!font) {
         return fail("no font matches \"" + request.faceName + "\"");
     }

@@ -23,8 +23,10 @@ struct TextMeshRequest {
     float extrusion = 0.5f;
 };
 
-// Nothing, with the reason in *error, when no font can be loaded or the
-// string has no outline at all (empty, or only blanks).
+// The face is the installed one nearest to faceName that can show the text
+// (FontFace::Open with the text). Nothing, with the reason in *error, when
+// no font can be loaded or the string has no outline at all (empty, or only
+// blanks).
 std::optional<Mesh> CreateTextMesh(const TextMeshRequest& request, std::string* error = nullptr);
 
 }  // namespace gfx

@@ -36,8 +36,14 @@ std::optional<TriangleHit> IntersectTriangle(const Vec3& p0, const Vec3& p1, con
 
 bool BoxBoundProbe(const Vec3& minimum, const Vec3& maximum, const Vec3& origin,
                    const Vec3& direction) {
+    return BoxSegmentProbe(minimum, maximum, origin, direction,
+                           std::numeric_limits<float>::infinity());
+}
+
+bool BoxSegmentProbe(const Vec3& minimum, const Vec3& maximum, const Vec3& origin,
+                     const Vec3& direction, float limit) {
     float near = 0.0f;
-    float far = std::numeric_limits<float>::infinity();
+    float far = limit;
     const float o[3] = {origin.x, origin.y, origin.z};
     const float d[3] = {direction.x, direction.y, direction.z};
     const float lo[3] = {minimum.x, minimum.y, minimum.z};

@@ -23,6 +23,9 @@ std::optional<TriangleHit> IntersectTriangle(const Vec3& p0, const Vec3& p1, con
 // Whether the ray meets the axis-aligned box [minimum, maximum] (origin inside counts).
 bool BoxBoundProbe(const Vec3& minimum, const Vec3& maximum, const Vec3& origin,
                    const Vec3& direction);
+// The same for the part of the ray with t in [0, limit].
+bool BoxSegmentProbe(const Vec3& minimum, const Vec3& maximum, const Vec3& origin,
+                     const Vec3& direction, float limit);
 // Whether the ray meets the sphere (origin inside counts).
 bool SphereBoundProbe(const Vec3& centre, float radius, const Vec3& origin, const Vec3& direction);
 

@@ -57,7 +57,8 @@ std::optional<Mesh> Mesh::Create(uint32_t faceCount, uint32_t vertexCount, uint3
     if (!MeshShapeAllowed(FvfLayout::From(fvf), faceCount, vertexCount, options)) {
         return std::nullopt;
     }
-    return CreateWithFaces(vertexCount, std::vector<uint32_t>(static_cast<size_t>(faceCount) * 3, 0),
+    return CreateWithFaces(vertexCount,
+                           std::vector<uint32_t>(static_cast<size_t>(faceCount) * 3, 0),
                            std::vector<uint32_t>(faceCount, 0), options, fvf);
 }
 
@@ -575,6 +576,21 @@ std::optional<MeshHit> Mesh::Intersect(const Vec3& origin, const Vec3& direction
         best->hitCount = hits;
     }
     return best;
+}
+
+bool Mesh::HitsBefore(const Vec3& origin, const Vec3& direction, float limit) const {
+    for (uint32_t face = 0; face < m_faceCount; ++face) {
+        const uint32_t a = Index(face, 0), b = Index(face, 1), c = Index(face, 2);
+        if (a >= m_vertexCount || b >= m_vertexCount || c >= m_vertexCount) {
+            continue;
+        }
+        const auto hit =
+            IntersectTriangle(Position(a), Position(b), Position(c), origin, direction);
+        if (hit && hit->distance > 0.0f && hit->distance < limit) {
+            return true;
+        }
+    }
+    return false;
 }
 
 std::optional<Mesh> CreateBox(float width, float height, float depth) {

@@ -195,6 +195,9 @@ public:
 
     // The nearest face hit by origin + t × direction (t ≥ 0), either side.
     std::optional<MeshHit> Intersect(const Vec3& origin, const Vec3& direction) const;
+    // Whether any face meets the ray at a distance above 0 and below limit
+    // (stops at the first such face).
+    bool HitsBefore(const Vec3& origin, const Vec3& direction, float limit) const;
 
 private:
     uint8_t* VertexAt(uint32_t v) { return &m_vertices[static_cast<size_t>(v) * m_layout.stride]; }
