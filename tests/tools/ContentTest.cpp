@@ -5,15 +5,34 @@
 #include <SDL_mixer.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "ContentSet.h"
+#include "FishMesh.h"
 #include "FishPlan.h"
 #include "Music.h"
+#include "RenderCommand.h"
 #include "SpeciesTextures.h"
+#include "app/setup/AppSetup.h"
+#include "gfx/device/EglHeadlessContext.h"
+#include "gfx/device/RecordingDevice.h"
 #include "gfx/image/PixelConvert.h"
+#include "gfx/image/PngWriter.h"
+#include "gfx/xfile/XFile.h"
+#include "platform/Files.h"
+#include "platform/Runtime.h"
+#include "scene/Camera.h"
+#include "scene/Scene.h"
+#include "scene/SceneFile.h"
+#include "scene/SceneObject.h"
+#include "scene/SceneRuntime.h"
+#include "support/TempDir.h"
 
 namespace {
 
@@ -109,6 +128,100 @@ TEST(TankMusic, IsAMidiFileThatEndsOnTheBarAndLoopsInItsLength) {
     }
     Mix_CloseAudio();
     SDL_Quit();
+}
+
+// Every frame the motion animates, within the triangle budget, and a model
+// the reader loads; drawn from the side with the species picture, the fish
+// fills its outline (the picture lands on the model).
+TEST(FishModels, HaveTheirFramesAndShowTheirPictureFromTheSide) {
+    const std::set<std::string> always = {
+        "_body", "b1",     "b2",     "b3",     "b4",     "b5",     "m_top",  "m_bot",  "l_eye",
+        "r_eye", "p1_top", "p1_mid", "p1_bot", "p2",     "p2_2",   "p2_3",   "p3_1",   "p3_2",
+        "p3_3",  "_pr",    "_pl",    "pr_top", "pr_mid", "pr_bot", "pl_top", "pl_mid", "pl_bot"};
+    int count = 0;
+    const content::FishPlan* plans = content::FishPlans(&count);
+    ASSERT_EQ(count, 11);
+    testsupport::IsolatedHome home;
+    testsupport::TempDir dir;
+    std::optional<app::AppSetup> setup;
+    if (gfx::EglHeadlessContext::DisplayAvailable()) {
+        platform::GetRuntime().Reset();
+        scene::GetSceneRuntime().Reset();
+        setup.emplace();
+    }
+    for (int i = 0; i < count; ++i) {
+        const content::FishPlan& plan = plans[i];
+        SCOPED_TRACE(plan.mesh);
+        // The first species drawn with this model.
+        const content::SpeciesArt* species = nullptr;
+        for (const content::SpeciesArt& art : content::SpeciesArtList()) {
+            if (platform::EqualsNoCase(art.mesh, plan.mesh)) {
+                species = &art;
+                break;
+            }
+        }
+        ASSERT_NE(species, nullptr);
+        content::FishMeshStats stats;
+        const std::vector<uint8_t> model = content::BuildFishModel(plan, &stats, "picture.png");
+        EXPECT_LE(stats.triangles, 1500u);
+        for (const std::string& name : always) {
+            EXPECT_NE(std::find(stats.frames.begin(), stats.frames.end(), name), stats.frames.end())
+                << name;
+        }
+        std::string why;
+        ASSERT_NE(gfx::StandardXFile().LoadFromMemory(model, &why), nullptr) << why;
+        if (!setup) {
+            continue;
+        }
+
+        // In model space the head is +y, the back -x and the right side -z:
+        // seen from -z with -x up, the fish shows its right side, back up.
+        const std::string folder = dir / std::to_string(i);
+        ASSERT_TRUE(platform::MakeFolders(folder));
+        ASSERT_TRUE(platform::WriteWholeFile(folder + "/fish.x", model));
+        ASSERT_TRUE(platform::WriteWholeFile(folder + "/picture.png",
+                                             gfx::EncodePng(content::PaintSpecies(*species))));
+        gfx::RecordingDevice recording;
+        setup->SetDevice(&recording);
+        {
+            scene::Scene scene;
+            scene.SetBackground({0.0f, 0.0f, 0.0f, 1.0f});
+            scene.SetAmbient({1.0f, 1.0f, 1.0f, 1.0f});
+            ASSERT_EQ(scene.AddObjectFromFile(folder + "/fish.x", 0), 0);
+            scene::Camera* camera = scene.CameraAt(scene.CurrentCameraIndex());
+            camera->Block().Assign({0.0f, -4.0f, -62.0f}, {0.0f, 0.0f, 1.0f}, {-1.0f, 0.0f, 0.0f});
+            camera->SetProjection(0.7853982f, 1.0f, 1.0f, 500.0f);
+            ASSERT_TRUE(scene::SaveScene(scene, folder + "/fish.X2"));
+        }
+        setup->Textures().ReleaseAll();
+        setup->SetDevice(nullptr);
+        tool::RenderRequest request;
+        request.scenePath = folder + "/fish.X2";
+        request.width = 384;
+        request.height = 384;
+        gfx::Image image;
+        std::string error;
+        ASSERT_TRUE(tool::RenderSceneImage(*setup, request, image, error)) << error;
+        if (const char* out = std::getenv("QLX_WRITE_IMAGES")) {
+            gfx::WritePng(std::string(out) + "/fish-" + plan.mesh + ".png", image);
+        }
+        // The body's middle is drawn in the species' colours (not black,
+        // not the untextured white).
+        const std::vector<uint32_t> pixels = gfx::SurfaceToArgb(image, 0, 0);
+        int coloured = 0;
+        for (uint32_t p : pixels) {
+            const int r = static_cast<int>((p >> 16) & 0xff);
+            const int g = static_cast<int>((p >> 8) & 0xff);
+            const int b = static_cast<int>(p & 0xff);
+            if (r + g + b > 60 && !(r > 245 && g > 245 && b > 245)) {
+                ++coloured;
+            }
+        }
+        EXPECT_GT(coloured, 384 * 384 / 30);
+    }
+    setup.reset();
+    platform::GetRuntime().Reset();
+    scene::GetSceneRuntime().Reset();
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 #include "ContentSet.h"
 
 #include "Canvas.h"
+#include "FishMesh.h"
+#include "FishPlan.h"
 #include "Music.h"
 #include "SpeciesTextures.h"
 #include "platform/Files.h"
@@ -14,6 +16,19 @@ bool Written(bool ok, const std::string& path, ContentReport& report, std::strin
         return false;
     }
     report.files.push_back(path);
+    return true;
+}
+
+bool WriteFishModels(const std::string& folder, ContentReport& report, std::string& error) {
+    int count = 0;
+    const FishPlan* plans = FishPlans(&count);
+    for (int i = 0; i < count; ++i) {
+        const std::string path = platform::JoinPath(folder, plans[i].mesh);
+        if (!Written(platform::WriteWholeFile(path, BuildFishModel(plans[i])), path, report,
+                     error)) {
+            return false;
+        }
+    }
     return true;
 }
 
@@ -90,7 +105,7 @@ bool WriteContentSet(const std::string& folder, ContentReport& report, std::stri
             return false;
         }
     }
-    return WriteSpeciesTextures(fish, report, error) &&
+    return WriteFishModels(fish, report, error) && WriteSpeciesTextures(fish, report, error) &&
            WriteEffectTextures(textures, report, error) && WriteMusic(music, report, error);
 }
 

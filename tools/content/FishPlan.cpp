@@ -305,8 +305,8 @@ FishPlan MakeTriggerfish() {
     p.eyeRadius = 0.03f;
     p.tailHeight = 0.13f;
     p.tail = TailShape::Truncate;
-    p.dorsal = {0.3f, 0.38f, 0.07f, 0.2f, 0.0f, FinStyle::Spines};
-    p.dorsal2 = {0.5f, 0.78f, 0.1f, 0.3f, 0.0f, FinStyle::Soft};
+    p.dorsal = {0.5f, 0.78f, 0.1f, 0.3f, 0.0f, FinStyle::Soft};
+    p.dorsal2 = {0.3f, 0.38f, 0.07f, 0.2f, 0.0f, FinStyle::Spines};
     p.anal = {0.5f, 0.78f, 0.1f, 0.3f, 0.0f, FinStyle::Soft};
     p.pectoral = {0.33f, 0.0f, 0.07f, 0.45f, -0.1f, false};
     p.pelvicX = 0.0f;
@@ -354,8 +354,8 @@ FishPlan MakePercula() {
     p.eyeRadius = 0.03f;
     p.tailHeight = 0.13f;
     p.tail = TailShape::Rounded;
-    p.dorsal = {0.22f, 0.44f, 0.06f, 0.4f, 0.0f, FinStyle::Spiny};
-    p.dorsal2 = {0.45f, 0.76f, 0.1f, 0.45f, 0.0f, FinStyle::Soft};
+    p.dorsal = {0.45f, 0.76f, 0.1f, 0.45f, 0.0f, FinStyle::Soft};
+    p.dorsal2 = {0.22f, 0.44f, 0.06f, 0.4f, 0.0f, FinStyle::Spiny};
     p.anal = {0.5f, 0.76f, 0.09f, 0.45f, 0.0f, FinStyle::Soft};
     p.pectoral = {0.26f, -0.02f, 0.1f, 0.55f, -0.15f, false};
     p.pelvicX = 0.25f;
@@ -379,8 +379,8 @@ FishPlan MakeMandarin() {
     p.eyeRadius = 0.026f;
     p.tailHeight = 0.1f;
     p.tail = TailShape::Rounded;
-    p.dorsal = {0.26f, 0.36f, 0.05f, 0.4f, 0.0f, FinStyle::Spiny};
-    p.dorsal2 = {0.4f, 0.78f, 0.06f, 0.5f, 0.0f, FinStyle::Soft};
+    p.dorsal = {0.4f, 0.78f, 0.06f, 0.5f, 0.0f, FinStyle::Soft};
+    p.dorsal2 = {0.26f, 0.36f, 0.05f, 0.4f, 0.0f, FinStyle::Spiny};
     p.anal = {0.42f, 0.78f, 0.05f, 0.5f, 0.0f, FinStyle::Soft};
     p.pectoral = {0.24f, 0.0f, 0.13f, 0.75f, -0.05f, false};
     p.pelvicX = 0.18f;
@@ -392,7 +392,7 @@ FishPlan MakeDragonet() {
     FishPlan p = MakeMandarin();
     p.mesh = "dragonet.X";
     p.span = 0.6f;
-    p.dorsal = {0.24f, 0.38f, 0.2f, 0.45f, 0.0f, FinStyle::Soft};
+    p.dorsal2 = {0.24f, 0.38f, 0.2f, 0.45f, 0.0f, FinStyle::Soft};
     return p;
 }
 
@@ -412,8 +412,8 @@ FishPlan MakeLionfish() {
     p.eyeRadius = 0.028f;
     p.tailHeight = 0.12f;
     p.tail = TailShape::Rounded;
-    p.dorsal = {0.16f, 0.54f, 0.3f, 0.3f, 0.0f, FinStyle::Spines};
-    p.dorsal2 = {0.56f, 0.78f, 0.1f, 0.4f, 0.0f, FinStyle::Soft};
+    p.dorsal = {0.56f, 0.78f, 0.1f, 0.4f, 0.0f, FinStyle::Soft};
+    p.dorsal2 = {0.16f, 0.54f, 0.3f, 0.3f, 0.0f, FinStyle::Spines};
     p.anal = {0.56f, 0.78f, 0.1f, 0.4f, 0.0f, FinStyle::Soft};
     p.pectoral = {0.26f, -0.03f, 0.42f, 0.95f, -0.35f, true};
     p.pelvicX = 0.25f;

@@ -50,8 +50,8 @@ struct FishPlan {
     float eyeRadius = 0.03f;
     float tailHeight = 0.15f;
     TailShape tail = TailShape::Rounded;
-    FinPlan dorsal;
-    FinPlan dorsal2;  // a second dorsal (the lionfish's soft rays, the dragonet's sail)
+    FinPlan dorsal;   // the main dorsal fin (fin row p2)
+    FinPlan dorsal2;  // a first, spiny dorsal, spines or sail (fin row p4)
     FinPlan anal;
     PectoralPlan pectoral;
     float pelvicX = 0.3f;

@@ -204,7 +204,7 @@ std::vector<Entry> BuildEntries() {
     add(6, "Ocellated Dragonet", "dragonet.X", "dragonet.dds", Hex(0x406040), [](const Spot& s) {
         Rgba c = Over(Hex(0xc8b488), Hex(0xf4f0e4), Mottle(s, 18.0f, 0.5f));
         c = Over(c, Hex(0x7a6444), Dots(s.x, s.y, 0.03f, 0.007f, s.seed) * 0.8f);
-        if (s.region == Region::Dorsal) {
+        if (s.region == Region::Dorsal2) {
             c = Eyespot(s, c, 0.3f, s.plan->Top(0.3f) + 0.09f, 0.018f, Hex(0x60b0e0));
             c = Eyespot(s, c, 0.34f, s.plan->Top(0.34f) + 0.05f, 0.014f, Hex(0x60b0e0));
         }
