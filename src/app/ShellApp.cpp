@@ -15,6 +15,7 @@
 #include "scene/Scene.h"
 #include "scene/ScenePass.h"
 #include "scene/SceneRuntime.h"
+#include "scene/SkinnedMesh.h"
 
 namespace app {
 
@@ -50,6 +51,7 @@ ShellApp::ShellApp() {
     // matched to the nearest installed one.
     m_font = std::make_unique<gfx::TextureFont>("Trebucher MS", 11, gfx::kFontBold);
     scene::RegisterPassKinds();
+    scene::RegisterSkinnedMeshKind();
 }
 
 ShellApp::~ShellApp() = default;

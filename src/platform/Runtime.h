@@ -38,8 +38,11 @@ struct Runtime {
     // The time clocks read: the shell's application time times the current
     // scene's time scale, set at the start of each frame (seconds).
     double absoluteTime = 0.0;
-    // 1 from program start until an aquarium moves it.
-    int sceneChangeGuard = 1;
+    // 0 from program start; only an aquarium's Create sets it to 1.
+    int sceneChangeGuard = 0;
+    // How skinned meshes are shaded while the aquarium draws its fish: 0 with
+    // their own materials, 1 or 2 with the fish-shading materials.
+    int materialOverrideMode = 0;
     SearchLocations search;
     // The one texture library; the application creates it at start-up and
     // installs it here. Not owned.

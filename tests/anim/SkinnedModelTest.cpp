@@ -14,9 +14,12 @@
 #include <vector>
 
 #include "anim/SkinnedModel.h"
+#include "gfx/device/RecordingDevice.h"
 #include "gfx/mesh/Fvf.h"
 #include "gfx/xfile/XFile.h"
 #include "gfx/xfile/XSceneWriter.h"
+#include "platform/Runtime.h"
+#include "support/TwoBoneModel.h"
 
 namespace {
 
@@ -24,7 +27,6 @@ using gfx::Matrix;
 using gfx::Quaternion;
 using gfx::Vec3;
 
-constexpr float kHalfPi = 1.57079633f;
 constexpr float kTolerance = 1e-4f;
 
 ::testing::AssertionResult Near(const Vec3& a, const Vec3& b, float tolerance = kTolerance) {
@@ -88,67 +90,17 @@ TEST(BoneKeys, SingleKeysAndKeysAtZeroHoldWithoutDividingByZero) {
     EXPECT_EQ(out, Matrix::RotationX(1.0f));
 }
 
-// Two bones: "Hip" (the mesh's frame, identity) and its child "Knee" two
-// units up. The strip's vertices (mesh space):
-//   0 ( 1, 0, 0) Hip 1          1 (-1, 0, 0) Hip 1
-//   2 ( 1, 2, 0) Hip and Knee 0.5 each
-//   3 (-1, 2, 0) Knee 1, normal (1, 0, 0)
-//   4 ( 0, 0, 0) Hip 1 (not counted for the bounding sphere)
-// Keys (4800 ticks a second): Hip scale (1,1,1) at 0 to (3,1,1) at 9600,
-// position (0,0,0) to (4,0,0) over the same 2 s; Knee rotation identity at 0
-// to a quarter turn about z at 4800 (a 1 s track).
-struct TwoBones {
-    gfx::Mesh strip = *gfx::Mesh::Create(3, 5, 0, gfx::Fvf::kXyz | gfx::Fvf::kNormal);
-    std::vector<uint8_t> file;
-
-    TwoBones() {
-        const Vec3 positions[5] = {{1, 0, 0}, {-1, 0, 0}, {1, 2, 0}, {-1, 2, 0}, {0, 0, 0}};
-        for (uint32_t v = 0; v < 5; ++v) {
-            strip.SetPosition(v, positions[v]);
-            strip.SetNormal(v, v == 3 ? Vec3(1, 0, 0) : Vec3(0, 0, -1));
-        }
-        strip.SetFace(0, 0, 2, 1);
-        strip.SetFace(1, 1, 2, 3);
-        strip.SetFace(2, 0, 1, 4);
-
-        gfx::XFrameNode hip;
-        hip.name = "Hip";
-        hip.matrix = Matrix::Identity();
-        gfx::XBoneWeights hipWeights{"Hip", {0, 1, 2, 4}, {1, 1, 0.5f, 1}, Matrix::Identity()};
-        gfx::XBoneWeights kneeWeights{"Knee", {2, 3}, {0.5f, 1}, Matrix::Translation(0, -2, 0)};
-        hip.meshes.push_back({"Strip", &strip, {}, {hipWeights, kneeWeights}});
-        gfx::XFrameNode knee;
-        knee.name = "Knee";
-        knee.matrix = Matrix::Translation(0, 2, 0);
-        hip.children.push_back(knee);
-
-        gfx::XAnimationSet walk;
-        walk.name = "Walk";
-        gfx::XAnimation hipKeys;
-        hipKeys.frameName = "Hip";
-        hipKeys.scaleKeys = {{0, Vec3(1, 1, 1)}, {9600, Vec3(3, 1, 1)}};
-        hipKeys.positionKeys = {{0, Vec3(0, 0, 0)}, {9600, Vec3(4, 0, 0)}};
-        gfx::XAnimation kneeKeys;
-        kneeKeys.frameName = "Knee";
-        kneeKeys.rotationKeys = {{0, Quaternion::Identity()},
-                                 {4800, Quaternion::RotationAxis(Vec3(0, 0, 1), kHalfPi)}};
-        walk.animations = {hipKeys, kneeKeys};
-        const std::vector<gfx::XFrameNode> roots = {hip};
-        const std::vector<gfx::XAnimationSet> sets = {walk};
-        file = gfx::WriteFramesToX(roots, sets);
+// The model of TwoBoneModel.h, loaded.
+std::unique_ptr<anim::SkinnedModel> Load(const testsupport::TwoBoneModel& bones) {
+    std::string error;
+    auto document = gfx::StandardXFile().LoadFromMemory(bones.file, &error);
+    EXPECT_NE(document, nullptr) << error;
+    auto model = std::make_unique<anim::SkinnedModel>();
+    if (document != nullptr) {
+        EXPECT_TRUE(model->Load(*document, &error)) << error;
     }
-
-    std::unique_ptr<anim::SkinnedModel> Load() const {
-        std::string error;
-        auto document = gfx::StandardXFile().LoadFromMemory(file, &error);
-        EXPECT_NE(document, nullptr) << error;
-        auto model = std::make_unique<anim::SkinnedModel>();
-        if (document != nullptr) {
-            EXPECT_TRUE(model->Load(*document, &error)) << error;
-        }
-        return model;
-    }
-};
+    return model;
+}
 
 // Positions and normals of the skinned strip at a time in seconds (the
 // owner's world matrix the identity), in the fixture's vertex order: loading
@@ -183,7 +135,7 @@ Posed Pose(anim::SkinnedModel& model, double seconds, const gfx::Mesh& written) 
 }
 
 TEST(SkinnedModel, BoundingSphereSkipsTheOriginAndCentresTheModel) {
-    auto model = TwoBones().Load();
+    auto model = Load(testsupport::TwoBoneModel());
     // Average of vertices 0..3 (vertex 4 sits at (0, 0, 0)): (0, 1, 0);
     // each of them lies sqrt(2) from it.
     EXPECT_TRUE(Near(model->SphereCentre(), Vec3(0, 1, 0)));
@@ -197,8 +149,8 @@ TEST(SkinnedModel, BoundingSphereSkipsTheOriginAndCentresTheModel) {
 }
 
 TEST(SkinnedModel, VerticesFollowTheirBonesAsWorkedOutByHand) {
-    const TwoBones bones;
-    auto model = bones.Load();
+    const testsupport::TwoBoneModel bones;
+    auto model = Load(bones);
     ASSERT_EQ(model->Containers().size(), 1u);
     ASSERT_TRUE(model->Containers()[0].skinned);
     const Vec3 centre(0, 1, 0);  // the root moves the model by minus this
@@ -254,11 +206,91 @@ TEST(SkinnedModel, VerticesFollowTheirBonesAsWorkedOutByHand) {
 }
 
 TEST(SkinnedModel, TimesBeyondTheRangeCountAsZero) {
-    auto model = TwoBones().Load();
+    auto model = Load(testsupport::TwoBoneModel());
     model->SetTime(2e15);
     EXPECT_EQ(model->CurrentTime(), 0.0);
     model->SetTime(std::nan(""));
     EXPECT_EQ(model->CurrentTime(), 0.0);
+}
+
+// The draw: skinned meshes with an identity world matrix (their vertices are
+// blended into world space), plain meshes on their frame's matrix; the
+// aquarium's override modes replace the materials.
+TEST(SkinnedModel, DrawsSkinnedVerticesInWorldSpaceAndPlainMeshesOnTheirFrame) {
+    platform::GetRuntime().Reset();
+    auto model = Load(testsupport::TwoBoneModel(true));
+    ASSERT_EQ(model->Containers().size(), 2u);
+    ASSERT_FALSE(model->Containers()[1].skinned);
+    const Matrix world = Matrix::Translation(5, 0, 0);
+    model->SetTime(0.0);
+    model->UpdateMatrices(world);
+
+    struct Case {
+        int32_t mode;
+        platform::ColourF skinnedDiffuse;
+        platform::ColourF plainDiffuse;
+        float plainAmbient;
+    };
+    const platform::ColourF file{0.25f, 0.5f, 0.75f, 1.0f};
+    const Case cases[] = {
+        {0, file, file, 0.25f},
+        {1, {80, 80, 80, 1}, {0, 0, 0, 0.5f}, 1.0f},
+        {2, {80, 80, 80, 1}, {0, 0, 0, 0.5f}, 0.6666667f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mode);
+        gfx::RecordingDevice device;
+        device.SetTransform(gfx::TransformState::World, world);
+        gfx::Material saved;
+        saved.diffuse = {0.1f, 0.2f, 0.3f, 0.5f};
+        device.SetMaterial(saved);
+        device.ClearCalls();
+        ASSERT_EQ(model->Draw(device, true, true, c.mode), gfx::kOk);
+
+        // World, material and draws in call order.
+        std::vector<Matrix> worlds;
+        std::vector<gfx::Material> materials;
+        std::vector<size_t> draws;  // how many materials were set before each draw
+        for (const gfx::DeviceCall& call : device.Calls()) {
+            if (call.kind == gfx::CallKind::SetTransform && call.matrix) {
+                worlds.push_back(*call.matrix);
+            } else if (call.kind == gfx::CallKind::SetMaterial) {
+                materials.push_back(*call.material);
+            } else if (call.kind == gfx::CallKind::DrawIndexedPrimitive) {
+                draws.push_back(materials.size());
+            }
+        }
+        // The knee's matrix: its own (0, 2, 0), the root's move by minus the
+        // sphere's centre ((1, 11, -3) / 7 with the badge's three vertices
+        // at z = -1 over the knee), then the owner's world.
+        ASSERT_EQ(worlds.size(), 3u);
+        EXPECT_EQ(worlds[0], Matrix::Identity());
+        const Matrix knee = worlds[1];
+        EXPECT_NEAR(knee.m[3][0], 5.0f - 1.0f / 7.0f, 1e-5f);
+        EXPECT_NEAR(knee.m[3][1], 2.0f - 11.0f / 7.0f, 1e-5f);
+        EXPECT_NEAR(knee.m[3][2], 3.0f / 7.0f, 1e-5f);
+        EXPECT_EQ(worlds[2], world);  // given back
+        ASSERT_EQ(draws.size(), 2u);
+        ASSERT_GE(materials.size(), 2u);
+        EXPECT_EQ(materials[draws[0] - 1].diffuse, c.skinnedDiffuse);
+        EXPECT_EQ(materials[draws[1] - 1].diffuse, c.plainDiffuse);
+        EXPECT_FLOAT_EQ(materials[draws[1] - 1].ambient.r, c.plainAmbient);
+        if (c.mode != 0) {
+            EXPECT_FLOAT_EQ(materials[draws[0] - 1].ambient.g, 1.0f / 3.0f);
+            EXPECT_FLOAT_EQ(materials[draws[0] - 1].specular.a, 1.0f / 255.0f);
+            EXPECT_FLOAT_EQ(materials[draws[0] - 1].emissive.a, 1.0f / 255.0f);
+            EXPECT_EQ(materials[draws[0] - 1].power, 0.0f);
+        }
+        // The material of the plain mesh's caller comes back after it.
+        EXPECT_EQ(materials.back(), saved);
+    }
+
+    // Nothing is drawn while the scene-change guard is up.
+    platform::GetRuntime().sceneChangeGuard = 1;
+    gfx::RecordingDevice device;
+    EXPECT_EQ(model->Draw(device, true, true, 0), gfx::kOk);
+    EXPECT_TRUE(device.CallsOf(gfx::CallKind::DrawIndexedPrimitive).empty());
+    platform::GetRuntime().Reset();
 }
 
 // The shared sample models ----------------------------------------------------

@@ -12,10 +12,12 @@
 #include "platform/MessageBox.h"
 #include "platform/Runtime.h"
 #include "scene/Camera.h"
+#include "scene/PlaneMirror.h"
 #include "scene/Scene.h"
 #include "scene/SceneFile.h"
 #include "scene/ScenePass.h"
 #include "scene/SceneRuntime.h"
+#include "scene/SkinnedMesh.h"
 #include "store/SaverMarker.h"
 #include "store/TextureLibrary.h"
 
@@ -160,6 +162,8 @@ bool RenderSceneImage(const RenderRequest& request, gfx::Image& image, std::stri
         return false;
     }
 
+    scene::RegisterPassKinds();
+    scene::RegisterSkinnedMeshKind();
     platform::Runtime& runtime = platform::GetRuntime();
     runtime.search.programFolder = platform::FolderOfPath(store::OwnExecutablePath());
     store::TextureLibrary library;
