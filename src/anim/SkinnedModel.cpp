@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <optional>
 
 #include "gfx/xfile/XAnimationLoader.h"
 #include "gfx/xfile/XFile.h"
@@ -132,6 +133,8 @@ bool SkinnedModel::Load(const gfx::XDocument& document, std::string* error,
     }
     ResolveBones();
     ComputeSphere();
+    const std::optional<uint32_t> rate = gfx::AnimTicksPerSecond(document);
+    m_ticksPerSecond = rate && *rate > 0 ? static_cast<double>(*rate) : kSkinTicksPerSecond;
     m_currentTime = 0.0;
     m_keptValue = kKeptValue;
     if (warnings != nullptr) {

@@ -4,8 +4,11 @@
 // SkinWeights, plain otherwise), and the animation sets. Skinning is done in
 // software into a dynamic vertex buffer per skinned mesh.
 //
-// Per frame the owner calls SetTime (ticks, 4800 per second), UpdateMatrices
-// with its world matrix, and Draw.
+// Per frame the owner calls SetTime (ticks: seconds x TicksPerSecond()),
+// UpdateMatrices with its world matrix, and Draw. Key times count 4800 ticks
+// a second unless the file says otherwise (AnimTicksPerSecond, which files
+// written after the format gained it carry; a file at 24 ticks a second would
+// otherwise play 200 times too fast).
 //
 // Bone frames keep four matrices: rotation (the animated local matrix; the
 // file's frame matrix until keys replace it), translation (identity unless
@@ -45,7 +48,8 @@ class XDataObject;
 
 namespace anim {
 
-// Key times of the animation sets per second of animation time.
+// Key times of the animation sets per second of animation time, unless the
+// file gives its own rate.
 inline constexpr double kSkinTicksPerSecond = 4800.0;
 // Ticks above this are taken as 0.
 inline constexpr double kMaxSkinTicks = 1e15;
@@ -142,6 +146,8 @@ public:
     // The first frame of that name in tree order, or -1.
     int32_t FindFrame(std::string_view name) const;
 
+    // The file's AnimTicksPerSecond, or kSkinTicksPerSecond without one.
+    double TicksPerSecond() const { return m_ticksPerSecond; }
     const gfx::Vec3& SphereCentre() const { return m_centre; }
     float SphereRadius() const { return m_radius; }
     double CurrentTime() const { return m_currentTime; }
@@ -166,6 +172,7 @@ private:
     gfx::Vec3 m_centre;
     float m_radius = 0.0f;
     double m_currentTime = 0.0;
+    double m_ticksPerSecond = kSkinTicksPerSecond;
     float m_keptValue = kKeptValue;
     // Sized for the largest bone count of all skinned meshes, plus the
     // mesh's own frame.

@@ -150,7 +150,7 @@ int32_t SkinnedMesh::Render(int32_t /*a*/, int32_t b, int32_t c, int32_t d) {
     } else if (m_key.Sample(k)) {
         m_clock.SetTime(m_key.Value()[0]);
     }
-    m_model->SetTime(static_cast<double>(m_clock.Time()) * anim::kSkinTicksPerSecond);
+    m_model->SetTime(static_cast<double>(m_clock.Time()) * m_model->TicksPerSecond());
     gfx::Matrix world = gfx::Matrix::Identity();
     device->GetTransform(gfx::TransformState::World, &world);
     m_model->UpdateMatrices(world);

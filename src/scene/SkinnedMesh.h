@@ -16,7 +16,8 @@
 //   3. unless b marks a prepare-only pass: the placeholder (editor only);
 //   4. k = scene time x keys per second; time mode 1: a keyed "Speed Index"
 //      becomes the clock's speed and the clock ticks; time mode 0: a keyed
-//      "Key" becomes the clock's time; then ticks = clock time x 4800, every
+//      "Key" becomes the clock's time; then ticks = clock time x 4800 (or
+//      the model file's own ticks per second), every
 //      animation set at ticks, the matrices from the current world
 //      transform, the draw (with the runtime's material override mode), and
 //      the world transform given back.

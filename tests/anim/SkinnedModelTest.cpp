@@ -360,6 +360,13 @@ TEST(SkinnedModelSamples, LoadAnimateAndStayWhole) {
         if (!model.AnimationSets().empty()) {
             EXPECT_TRUE(moved) << "an animated model that never moves";
         }
+        // A file that names its key rate is played at it (anim_test.x: 24);
+        // one that does not at 4800 ticks a second (tiny.x).
+        if (sample == "assimp-anim-test/anim_test.x") {
+            EXPECT_EQ(model.TicksPerSecond(), 24.0);
+        } else if (sample == "dxsdk-tiny/tiny.x") {
+            EXPECT_EQ(model.TicksPerSecond(), 4800.0);
+        }
     }
 }
 
