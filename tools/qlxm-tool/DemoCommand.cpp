@@ -18,7 +18,8 @@ const char* const kMakeDemoHelp =
     "usage: qlxm-tool make-demo FOLDER\n"
     "Writes a small demo scene into FOLDER (created when missing): meshes written\n"
     "as .x files, generated PNG textures, two lights, three cameras, fog, a\n"
-    "transparent pane and keyed positions and colours, saved as FOLDER/demo.X2.\n"
+    "transparent pane, keyed positions and colours, toon, fur and bump materials\n"
+    "and a skinned, animated model, saved as FOLDER/demo.X2.\n"
     "Prints the scene file's path.\n";
 
 int MakeDemoCommand(const std::vector<std::string>& args) {

@@ -1,5 +1,7 @@
 #include "DemoScene.h"
 
+#include "DemoEffects.h"
+
 #include <cstdint>
 #include <deque>
 #include <memory>
@@ -278,7 +280,7 @@ bool BuildDemoScene(scene::Scene& scene, const std::string& folder, DemoScene& f
     scene.SetAmbient({0.3f, 0.3f, 0.3f, 1.0f});
     Key4(scene.AmbientChannel(), 0, {0.3f, 0.3f, 0.3f, 1.0f});
     Key4(scene.AmbientChannel(), kLastKey, {0.6f, 0.5f, 0.4f, 1.0f});
-    return true;
+    return AddDemoEffects(scene, folder, files, error);
 }
 
 }  // namespace tool

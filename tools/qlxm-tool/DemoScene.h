@@ -13,6 +13,8 @@
 //           at 4 s), its top's own colours keyed from blue to yellow
 //   slot 2  "pane.x": a glass pane, material 2 (blending, own colours with
 //           diffuse alpha 0.5), render group 2 - the transparent object
+//   slots 4 to 7  a toon, a fur and a bump object and a skinned, animated
+//           model (DemoEffects.h)
 //   lights  slot 0 directional (white), slot 1 point (with specular)
 //   cameras 0 "Default Cam", 1 "Front" (current), 2 "Top" with render to
 //           texture at 128 texels

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <memory>
+#include <span>
 
 #include "gfx/device/EglHeadlessContext.h"
 #include "gfx/device/GlDevice.h"
@@ -191,6 +192,11 @@ bool RenderSceneImage(const RenderRequest& request, gfx::Image& image, std::stri
             } else if (gfx::Failed(device->ReadTarget(&image))) {
                 error = "the picture could not be read back";
             } else {
+                // A8R8G8B8: every fourth byte is alpha.
+                std::span<uint8_t> texels = image.Surface(0, 0);
+                for (size_t i = 3; i < texels.size(); i += 4) {
+                    texels[i] = 0xff;
+                }
                 ok = true;
             }
             scene.InvalidateDeviceObjects();
