@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/ByteIo.h"
 #include "platform/Runtime.h"
 
 namespace anim {
@@ -99,6 +100,29 @@ void Clock::StepForward(float step) {
 
 void Clock::StepBack(float step) {
     GoTo(std::max(m_time - step, 0.0f));
+}
+
+void SaveClockState(const Clock& clock, uint8_t* out) {
+    platform::PutU32(out, 0);
+    platform::PutF32(out + 4, clock.Time());
+    platform::PutF64(out + 8, clock.LastAbsoluteTime());
+    platform::PutF32(out + 16, clock.Length());
+    platform::PutI32(out + 20, clock.Mode());
+    platform::PutI32(out + 24, clock.Direction());
+    platform::PutF32(out + 28, clock.StopAt());
+    platform::PutI32(out + 32, clock.SavedDirection());
+    platform::PutF32(out + 36, clock.Speed());
+}
+
+void LoadClockState(Clock& clock, const uint8_t* in) {
+    clock.SetTime(platform::GetF32(in + 4));
+    clock.SetLastAbsoluteTime(platform::GetF64(in + 8));
+    clock.SetLength(platform::GetF32(in + 16));
+    clock.SetMode(platform::GetI32(in + 20));
+    clock.SetDirection(platform::GetI32(in + 24));
+    clock.SetStopAt(platform::GetF32(in + 28));
+    clock.SetSavedDirection(platform::GetI32(in + 32));
+    clock.SetSpeed(platform::GetF32(in + 36));
 }
 
 }  // namespace anim

@@ -89,4 +89,20 @@ private:
     float m_speed = 1.0f;
 };
 
+// The 40-byte clock state the nested clocks of skinned meshes and embedded
+// scenes store with their kind data (little-endian):
+//   0  uint32  0 (reserved)
+//   4  float   current time
+//   8  double  last absolute time
+//   16 float   length
+//   20 int32   play mode
+//   24 int32   direction
+//   28 float   stop-at
+//   32 int32   saved direction
+//   36 float   speed factor
+// The source of absolute time is not stored.
+inline constexpr uint32_t kClockStateBytes = 40;
+void SaveClockState(const Clock& clock, uint8_t* out);
+void LoadClockState(Clock& clock, const uint8_t* in);
+
 }  // namespace anim

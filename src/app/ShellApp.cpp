@@ -14,6 +14,7 @@
 #include "scene/Scene.h"
 #include "scene/ScenePass.h"
 #include "scene/SceneRuntime.h"
+#include "scene/SkinnedMesh.h"
 
 namespace app {
 

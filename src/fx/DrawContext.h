@@ -7,9 +7,19 @@
 #include <cstdint>
 
 #include "gfx/device/Device.h"
+#include "gfx/math/Vector.h"
 #include "store/TextureLibrary.h"
 
 namespace fx {
+
+// The scene's lights as the vertex-shader passes pick them: by index into
+// the scene's light table.
+class LightTable {
+public:
+    virtual ~LightTable() = default;
+    // The device record of light index, or null when the slot is empty.
+    virtual const gfx::Light* LightAt(int32_t index) const = 0;
+};
 
 struct DrawContext {
     gfx::Device* device = nullptr;              // Not owned.
@@ -36,9 +46,15 @@ struct DrawContext {
     float waterFlowSpeed = 1.36f;
     // Horizontal panning offset of the screensaver view (0 when not panning).
     float panOffset = 0.0f;
+    // The scene's lights (null: none) and the current camera's position.
+    const LightTable* lights = nullptr;  // Not owned.
+    gfx::Vec3 cameraPosition;
 
     store::TextureLibrary* Textures() const {
         return textures != nullptr ? textures : store::GetTextureLibrary();
+    }
+    const gfx::Light* LightAt(int32_t index) const {
+        return lights != nullptr && index >= 0 ? lights->LightAt(index) : nullptr;
     }
 };
 

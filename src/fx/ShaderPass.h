@@ -12,6 +12,7 @@
 #include <span>
 #include <vector>
 
+#include "fx/ConvertedMesh.h"
 #include "fx/DrawContext.h"
 #include "store/TextureLibrary.h"
 
@@ -34,6 +35,16 @@ public:
     int32_t Kind() const { return kind; }
     // Sets the device up for drawing at scene time t (seconds).
     virtual void ApplyPass(float /*t*/, const DrawContext& /*context*/) {}
+    // Whether the pass draws meshes itself from a converted copy
+    // (ConvertContainer, DrawSubset) instead of leaving the draw to the mesh.
+    virtual bool DrawsMesh() const { return false; }
+    // Rebuilds source in the pass's vertex layout into converted; false when
+    // that failed (converted is then left unconverted).
+    virtual bool ConvertContainer(const gfx::Mesh& /*source*/, ConvertedMesh& /*converted*/) {
+        return false;
+    }
+    // Draws a converted mesh after ApplyPass.
+    virtual void DrawSubset(const PassMesh& /*mesh*/, const DrawContext& /*context*/) {}
     // The stored image of the pass (a keyed chunk store for every kind but
     // the null pass).
     virtual std::vector<uint8_t> Save() const { return {}; }

@@ -47,6 +47,9 @@ struct Runtime {
     // Content-specific behaviour chosen by the aquarium from the screensaver
     // id and its materials (6 until an aquarium sets it).
     int sceneVariant = 6;
+    // How skinned meshes are shaded while the aquarium draws its fish: 0 with
+    // their own materials, 1 or 2 with the fish-shading materials.
+    int materialOverrideMode = 0;
     SearchLocations search;
     // The one texture library; the application creates it at start-up and
     // installs it here. Not owned.

@@ -4,11 +4,9 @@
 #include <cstring>
 
 #include "fx/ColourSet.h"
-#include "gfx/mesh/Mesh.h"
 #include "platform/ByteIo.h"
-#include "platform/MessageBox.h"
 #include "platform/Runtime.h"
-#include "scene/EditorAids.h"
+#include "scene/KindPlaceholder.h"
 #include "scene/ObjectKinds.h"
 #include "scene/Project.h"
 #include "scene/Scene.h"
@@ -78,46 +76,9 @@ void EmbeddedScene::SetSceneName(std::string name) {
     m_linked = nullptr;
 }
 
-void EmbeddedScene::BuildPlaceholder() {
-    m_built = true;
-    if (m_owner == nullptr) {
-        return;
-    }
-    std::optional<gfx::Mesh> box =
-        gfx::CreateBox(kPlaceholderSize, kPlaceholderSize, kPlaceholderSize);
-    if (!box) {
-        platform::ShowMessage("errfdsfds");
-        return;
-    }
-    m_owner->SetMesh(MeshObject::FromMesh(std::move(*box), "Settings"));
-    m_owner->Mesh()->SetDrawEnabled(false);
-    m_owner->ComputeBounds();
-    if (gfx::Device* device = GetSceneRuntime().device) {
-        m_owner->Mesh()->RestoreDeviceObjects(*device);
-    }
-}
-
-void EmbeddedScene::DrawPlaceholder() {
-    gfx::Device* device = GetSceneRuntime().device;
-    MeshObject* mesh = m_owner != nullptr ? m_owner->Mesh() : nullptr;
-    const bool boxes =
-        (SharedEditorAids().Settings().displayFlags & DisplayFlag::kSelectionBox) != 0;
-    if (mesh == nullptr || device == nullptr || !InScenePass() || !boxes ||
-        platform::GetRuntime().playing) {
-        return;
-    }
-    device->SetRenderState(gfx::RenderState::FillMode, gfx::Fill::Wireframe);
-    mesh->SetDrawEnabled(true);
-    mesh->Render(*device, {.materials = false, .textures = false});
-    mesh->SetDrawEnabled(false);
-    device->SetRenderState(gfx::RenderState::FillMode, gfx::Fill::Solid);
-}
-
 void EmbeddedScene::RestoreDeviceParts() {
-    if (m_built && m_owner != nullptr && m_owner->Mesh() != nullptr) {
-        if (gfx::Device* device = GetSceneRuntime().device) {
-            m_owner->Mesh()->RestoreDeviceObjects(*device);
-        }
+    if (m_built) {
+        RestoreKindPlaceholder(m_owner);
     }
 }
 
@@ -161,10 +122,13 @@ void EmbeddedScene::Link() {
 
 int32_t EmbeddedScene::Render(int32_t /*a*/, int32_t /*b*/, int32_t /*c*/, int32_t /*d*/) {
     if (!m_built) {
-        BuildPlaceholder();
+        m_built = true;
+        if (m_owner != nullptr) {
+            BuildKindPlaceholder(*m_owner);
+        }
     }
     SceneRuntime& runtime = GetSceneRuntime();
-    DrawPlaceholder();
+    DrawKindPlaceholder(m_owner);
     if (!LinkValid()) {
         Link();
     }
@@ -214,14 +178,7 @@ std::vector<uint8_t> EmbeddedScene::Save() {
     platform::PutI32(state + kNameBytes, m_timeMode);
     out.Set(kStateKey, state, sizeof(state));
     uint8_t clock[kClockBytes] = {};
-    platform::PutF32(clock + 4, m_clock.Time());
-    platform::PutF64(clock + 8, m_clock.LastAbsoluteTime());
-    platform::PutF32(clock + 16, m_clock.Length());
-    platform::PutI32(clock + 20, m_clock.Mode());
-    platform::PutI32(clock + 24, m_clock.Direction());
-    platform::PutF32(clock + 28, m_clock.StopAt());
-    platform::PutI32(clock + 32, m_clock.SavedDirection());
-    platform::PutF32(clock + 36, m_clock.Speed());
+    anim::SaveClockState(m_clock, clock);
     out.Set(kClockKey, clock, sizeof(clock));
     SaveChannel(out, kSpeedKey, m_speed);
     SaveChannel(out, kKeyKey, m_key);
@@ -242,14 +199,7 @@ void EmbeddedScene::Load(std::span<const uint8_t> block) {
     }
     const std::span<const uint8_t> clock = in.GetSpan(kClockKey);
     if (clock.size() >= kClockBytes) {
-        m_clock.SetTime(platform::GetF32(clock.data() + 4));
-        m_clock.SetLastAbsoluteTime(platform::GetF64(clock.data() + 8));
-        m_clock.SetLength(platform::GetF32(clock.data() + 16));
-        m_clock.SetMode(platform::GetI32(clock.data() + 20));
-        m_clock.SetDirection(platform::GetI32(clock.data() + 24));
-        m_clock.SetStopAt(platform::GetF32(clock.data() + 28));
-        m_clock.SetSavedDirection(platform::GetI32(clock.data() + 32));
-        m_clock.SetSpeed(platform::GetF32(clock.data() + 36));
+        anim::LoadClockState(m_clock, clock.data());
     }
     LoadChannel(in, kSpeedKey, m_speed);
     LoadChannel(in, kKeyKey, m_key);

@@ -15,11 +15,14 @@
 // drawn nested. A scene that one of the passes under way draws already is
 // not drawn again (scenes that embed each other stop there).
 //
+// The owner carries the kinds' placeholder box (KindPlaceholder.h).
+//
 // Kind data (a plain keyed chunk store):
 //   key 0   56 bytes: name (52 bytes, zero-terminated), int32 time mode
-//   key 1   40 bytes: the nested clock: uint32 0, float time, double last
-//           absolute time, float length, int32 play mode, int32 direction,
-//           float stop-at, int32 saved direction, float speed
+//   key 1   40 bytes: the nested clock (anim::SaveClockState): uint32 0,
+//           float time, double last absolute time, float length, int32 play
+//           mode, int32 direction, float stop-at, int32 saved direction,
+//           float speed
 //   key 10, 11, 12  the "Speed Index", "Key" and "Data" channels (saved AnimChannel)
 
 #include <cstdint>
@@ -39,9 +42,8 @@ class EmbeddedScene : public ObjectExtension {
 public:
     static constexpr size_t kNameMax = 51;
     static constexpr uint32_t kNameBytes = 52;
-    static constexpr uint32_t kClockBytes = 40;
+    static constexpr uint32_t kClockBytes = anim::kClockStateBytes;
     static constexpr uint32_t kDataRecordSize = 12;
-    static constexpr float kPlaceholderSize = 100.0f;
     static constexpr const char* kAttachName = "Scene: not specified";
 
     EmbeddedScene();
@@ -66,10 +68,6 @@ public:
     anim::AnimChannel& DataChannel() { return m_data; }
 
 private:
-    void BuildPlaceholder();
-    // The 100 x 100 x 100 box "Settings", never drawn as a mesh: the editor
-    // shows it wireframe while selection boxes are on.
-    void DrawPlaceholder();
     bool LinkValid() const;
     void Link();
 

@@ -7,6 +7,7 @@
 #include "fx/Material.h"
 #include "fx/ResetDeviceState.h"
 #include "fx/ShaderPass.h"
+#include "gfx/device/MeshBuffers.h"
 #include "gfx/xfile/XFile.h"
 #include "gfx/xfile/XMeshLoader.h"
 #include "platform/Files.h"
@@ -44,6 +45,15 @@ const gfx::XDataObject* FirstMesh(const gfx::XDataObject& object) {
     }
     return nullptr;
 }
+
+// The effect slot of a vertex-shader pass: the container converted into the
+// pass's vertex layout.
+class PassSlot final : public EffectSlot {
+public:
+    void InvalidateDeviceObjects() override { converted.Invalidate(); }
+
+    fx::ConvertedMesh converted;
+};
 
 }  // namespace
 
@@ -160,43 +170,14 @@ void MeshObject::ScalePositions(const gfx::Vec3& s) {
 
 HResult MeshObject::RestoreDeviceObjects(gfx::Device& device) {
     InvalidateDeviceObjects();
-    if (!m_mesh || m_mesh->VertexCount() == 0 || m_mesh->FaceCount() == 0 ||
-        !m_mesh->IndicesValid()) {
+    if (!m_mesh) {
         return gfx::kOk;
     }
-    const uint32_t vertexBytes = m_mesh->VertexCount() * m_mesh->Stride();
-    DeviceMesh made;
-    HResult hr = device.CreateVertexBuffer(vertexBytes, gfx::Usage::kWriteOnly, m_mesh->GetFvf(),
-                                           gfx::Pool::Managed, &made.vertices);
-    if (gfx::Failed(hr)) {
-        return hr;
+    const HResult hr =
+        gfx::CreateMeshBuffers(device, *m_mesh, gfx::Usage::kWriteOnly, m_deviceMesh);
+    if (gfx::Failed(hr) || !m_deviceMesh.Valid()) {
+        return gfx::Failed(hr) ? hr : gfx::kOk;
     }
-    uint8_t* bytes = nullptr;
-    hr = made.vertices->Lock(0, 0, &bytes);
-    if (gfx::Failed(hr)) {
-        return hr;
-    }
-    std::memcpy(bytes, m_mesh->VertexBytes().data(), vertexBytes);
-    made.vertices->Unlock();
-
-    const std::vector<uint8_t> indexBytes = m_mesh->IndexBufferBytes();
-    const gfx::Format format =
-        m_mesh->Uses32BitIndices() ? gfx::Format::Index32 : gfx::Format::Index16;
-    hr = device.CreateIndexBuffer(static_cast<uint32_t>(indexBytes.size()), gfx::Usage::kWriteOnly,
-                                  format, gfx::Pool::Managed, &made.indices);
-    if (gfx::Failed(hr)) {
-        return hr;
-    }
-    hr = made.indices->Lock(0, 0, &bytes);
-    if (gfx::Failed(hr)) {
-        return hr;
-    }
-    std::memcpy(bytes, indexBytes.data(), indexBytes.size());
-    made.indices->Unlock();
-
-    made.fvf = m_mesh->GetFvf();
-    made.stride = m_mesh->Stride();
-    m_deviceMesh = std::move(made);
     m_device = &device;
     for (auto& slot : m_effectSlots) {
         if (slot != nullptr) {
@@ -298,9 +279,50 @@ bool MeshObject::RenderPass(fx::ShaderPass& pass, int32_t row, const MaterialBin
     if (pass.notReady != 0) {
         return false;
     }
+    if (pass.DrawsMesh()) {
+        DrawThroughPass(pass, context);
+        return true;
+    }
     DrawSubsets(*context.device, pass.coloursInUse == 0,
                 pass.usesMeshTexture != 0 ? Textures::Always : Textures::None);
     return true;
+}
+
+fx::ConvertedMesh* MeshObject::Converted(int32_t passKind) {
+    if (passKind < kFirstEffectId || passKind > kLastEffectId) {
+        return nullptr;
+    }
+    std::unique_ptr<EffectSlot>& slot = m_effectSlots[static_cast<size_t>(passKind - 100)];
+    auto* passSlot = dynamic_cast<PassSlot*>(slot.get());
+    if (passSlot == nullptr) {
+        auto made = std::make_unique<PassSlot>();
+        passSlot = made.get();
+        slot = std::move(made);
+    }
+    return &passSlot->converted;
+}
+
+void MeshObject::DrawThroughPass(fx::ShaderPass& pass, const fx::DrawContext& context) {
+    if (!m_drawEnabled || !m_mesh) {
+        return;
+    }
+    fx::ConvertedMesh* converted = Converted(pass.Kind());
+    if (converted == nullptr) {
+        return;
+    }
+    if (converted->kindCode != pass.Kind() && !converted->failed) {
+        converted->failed = !pass.ConvertContainer(*m_mesh, *converted);
+    }
+    if (converted->failed) {
+        // The container could not be converted: it is drawn as it is.
+        DrawSubsets(*context.device, pass.coloursInUse == 0, Textures::None);
+        return;
+    }
+    fx::PassMesh mesh;
+    mesh.converted = converted;
+    mesh.materials = m_materials;
+    mesh.ownMaterials = m_useMaterials && pass.coloursInUse == 0;
+    pass.DrawSubset(mesh, context);
 }
 
 bool MeshObject::RenderMaterial(const fx::Material& material, const MaterialBinding* binding,

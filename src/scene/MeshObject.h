@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "gfx/device/Device.h"
+#include "gfx/device/MeshBuffers.h"
 #include "gfx/math/Matrix.h"
 #include "gfx/mesh/Mesh.h"
 
@@ -27,6 +28,7 @@ class XDataObject;
 namespace fx {
 class Material;
 class ShaderPass;
+struct ConvertedMesh;
 struct DrawContext;
 }  // namespace fx
 
@@ -117,9 +119,12 @@ public:
     // binding's wraps of that row go first (when the pass applies wraps),
     // then the pass at scene time t, then the subsets, with the mesh's own
     // materials unless the pass set its colours, and with the subset's own
-    // texture on stage 0 when a stage of the pass names it (id 2099). False
-    // when the pass is not ready (a render texture without content yet):
-    // the material is not drawn this frame. binding may be null.
+    // texture on stage 0 when a stage of the pass names it (id 2099). A pass
+    // that draws meshes itself (the vertex-shader passes) draws the mesh
+    // converted into its layout instead: converted on first use (kept in the
+    // effect slot of the pass's kind), or drawn as it is when the conversion
+    // failed. False when the pass is not ready (a render texture without
+    // content yet): the material is not drawn this frame. binding may be null.
     bool RenderPass(fx::ShaderPass& pass, int32_t row, const MaterialBinding* binding, float t,
                     const fx::DrawContext& context);
     // Every enabled pass of the material in chain order, stopping at a pass
@@ -158,15 +163,11 @@ public:
     bool EffectPrepared() const { return m_effectPrepared; }
     void SetEffectPrepared(bool prepared) { m_effectPrepared = prepared; }
     EffectSlot* Slot(int32_t effectId) const;
+    // The converted copy of a vertex-shader pass kind (102..119), made empty
+    // on first use; null for another code.
+    fx::ConvertedMesh* Converted(int32_t passKind);
 
 private:
-    struct DeviceMesh {
-        std::shared_ptr<gfx::VertexBuffer> vertices;
-        std::shared_ptr<gfx::IndexBuffer> indices;
-        uint32_t fvf = 0;
-        uint32_t stride = 0;
-    };
-
     enum class Textures {
         None,      // leave the stages alone
         Positive,  // stage 0 gets the subset's texture when it has one
@@ -176,13 +177,14 @@ private:
     void ReleaseTextures();
     void DrawSubset(gfx::Device& device, uint32_t subset);
     void DrawSubsets(gfx::Device& device, bool materials, Textures textures);
+    void DrawThroughPass(fx::ShaderPass& pass, const fx::DrawContext& context);
 
     int32_t m_ordinal = 0;
     std::string m_name;
     std::vector<uint32_t> m_adjacency;
     uint32_t m_faceCount = 0;
     std::optional<gfx::Mesh> m_mesh;
-    DeviceMesh m_deviceMesh;
+    gfx::MeshBuffers m_deviceMesh;
     gfx::Device* m_device = nullptr;  // the device m_deviceMesh belongs to. Not owned.
     bool m_useMaterials = true;
     int32_t m_materialCount = 0;

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <span>
+#include <string>
 #include <vector>
 
 #include "anim/AnimatedParams.h"
@@ -31,7 +32,12 @@ public:
     // owner's node name. Not owned.
     virtual void Attach(SceneObject* /*owner*/) {}
     // 4: draws or updates the kind for the current frame, creating its device
-    // objects on first use.
+    // objects on first use. a: the material pass row being drawn (0 outside
+    // a multi-pass material); b: set for a pass that only prepares (kinds
+    // then do the least they must); c: draw with the kind's own materials;
+    // d: draw with the kind's own textures. The scene pass gives (row, 0, 1,
+    // 1), c 0 when the node's own colours are set; adding an object (0, 0,
+    // 1, 1).
     virtual int32_t Render(int32_t /*a*/, int32_t /*b*/, int32_t /*c*/, int32_t /*d*/) { return 0; }
     // 5: the kind's state as a byte block (empty in the base).
     virtual std::vector<uint8_t> Save() { return {}; }
@@ -41,6 +47,11 @@ public:
     virtual void DeleteDeviceParts() {}
     virtual void RestoreDeviceParts() {}
     virtual void InvalidateDeviceParts() {}
+
+    // Not a slot of the table: the files the kind draws from (a model, its
+    // textures), handed to the scene file's path collector when the scene is
+    // saved, so that a built screensaver packs them too.
+    virtual std::vector<std::string> FilesUsed() const { return {}; }
 };
 
 }  // namespace scene

@@ -64,6 +64,13 @@ std::vector<uint8_t> SaveObject(SceneObject& object, store::FileCollector& paths
         paths.Add(object.SourcePath());
     }
     object.NumberNodes();
+    object.ForEachNode([&paths](SceneObject& node) {
+        if (const ObjectExtension* extension = node.Extension()) {
+            for (const std::string& file : extension->FilesUsed()) {
+                paths.Add(file);
+            }
+        }
+    });
     object.ForEachNode([&record](SceneObject& node) {
         if (node.NodeOrdinal() >= 0 && node.NodeOrdinal() < kMaxNodes) {
             record.Set(node.NodeOrdinal(), SaveNode(node));

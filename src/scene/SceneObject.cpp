@@ -285,7 +285,7 @@ void SceneObject::Draw(const fx::DrawContext& context, const fx::MaterialTable* 
             node.m_mesh->WorldCopy(1) = node.WorldMatrix();
         }
         if (node.m_extension != nullptr) {
-            node.m_extension->Render(0, 0, 0, 0);
+            node.m_extension->Render(0, 0, 1, 1);
         }
         if (node.m_mesh == nullptr) {
             return;

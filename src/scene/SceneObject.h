@@ -156,10 +156,10 @@ public:
     // Draws the subtree in place (the transparent list and multi-pass
     // ordering are the render pass's): per node, world = the node's world
     // matrix (copied to the mesh for effects), the extension's
-    // Render(0, 0, 0, 0), then the mesh. A node whose binding is in use and
-    // names a material of the table is drawn through the material's passes;
-    // own colours in use are evaluated at t and set, and the mesh is then
-    // drawn without its file materials; other meshes take the plain path.
+    // Render(0, 0, 1, 1) (with its own materials and textures), then the mesh. A node whose binding
+    // is in use and names a material of the table is drawn through the material's passes; own
+    // colours in use are evaluated at t and set, and the mesh is then drawn without its file
+    // materials; other meshes take the plain path.
     void Draw(const fx::DrawContext& context, const fx::MaterialTable* materials, float t);
     // Draw without materials.
     void DrawPlain(gfx::Device& device);

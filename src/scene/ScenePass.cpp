@@ -65,6 +65,19 @@ private:
     TransparentList* m_list;
 };
 
+// The scene's lights as the vertex-shader passes pick them.
+class SceneLights final : public fx::LightTable {
+public:
+    explicit SceneLights(const Scene& scene) : m_scene(scene) {}
+    const gfx::Light* LightAt(int32_t index) const override {
+        const Light* light = m_scene.LightAt(index);
+        return light != nullptr ? &light->Record() : nullptr;
+    }
+
+private:
+    const Scene& m_scene;
+};
+
 bool DrawingBlocked() {
     const platform::Runtime& runtime = platform::GetRuntime();
     return runtime.markedPlayer && (runtime.sceneChangeGuard == 1 || runtime.sceneChangeGuard == 2);
@@ -145,10 +158,13 @@ struct NodeDrawer {
             DrawMaterial(node, *material, forced);
             return;
         }
+        // Kinds draw with the materials and textures of their own unless the
+        // node's own colours are set (Render's third and fourth arguments).
+        const int32_t kindMaterials = ownColours ? 0 : 1;
         if (parentPass != nullptr) {
             if (ObjectExtension* extension = node.Extension()) {
                 PrepareExtension(node, *parentPass, parentRow);
-                extension->Render(parentRow, 0, 0, 0);
+                extension->Render(parentRow, 0, kindMaterials, 1);
                 device.SetTransform(TransformState::World, node.WorldMatrix());
                 mesh = MeshWithWorld(node);
             }
@@ -162,7 +178,7 @@ struct NodeDrawer {
             if (!ownColours) {
                 PrepareExtensionPlain(node);
             }
-            extension->Render(0, 0, 0, 0);
+            extension->Render(0, 0, kindMaterials, 1);
             device.SetTransform(TransformState::World, node.WorldMatrix());
             mesh = MeshWithWorld(node);
         }
@@ -237,7 +253,7 @@ struct NodeDrawer {
             }
             if (ObjectExtension* extension = node.Extension()) {
                 PrepareExtension(node, *pass, row);
-                extension->Render(row, 0, 0, 0);
+                extension->Render(row, 0, 1, 1);
                 device.SetTransform(TransformState::World, node.WorldMatrix());
                 mesh = MeshWithWorld(node);
             }
@@ -534,6 +550,9 @@ void DrawScene(Scene& scene, gfx::Device& device, bool reflection, bool nested,
     drawer.context.frameStep = platform::GetRuntime().frameStep;
     drawer.context.sceneVariant = platform::GetRuntime().sceneVariant;
     drawer.context.panOffset = runtime.viewOffset;
+    const SceneLights lights(scene);
+    drawer.context.lights = &lights;
+    drawer.context.cameraPosition = pass.cameraPosition;
     for (const int32_t group : kGroupOrder) {
         for (int32_t slot = 0; slot < Scene::kObjectSlots; ++slot) {
             SceneObject* object = scene.Object(slot);

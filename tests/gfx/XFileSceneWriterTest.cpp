@@ -1,5 +1,6 @@
 // Frames and meshes written by the scene writer read back with the same
-// hierarchy, matrices, sibling order, mesh data and materials.
+// hierarchy, matrices, sibling order, mesh data and materials; skins and
+// animation sets with the same weights, offsets and keys.
 
 #include <gtest/gtest.h>
 
@@ -7,6 +8,7 @@
 #include <vector>
 
 #include "gfx/mesh/Fvf.h"
+#include "gfx/xfile/XAnimationLoader.h"
 #include "gfx/xfile/XFile.h"
 #include "gfx/xfile/XMeshLoader.h"
 #include "gfx/xfile/XSceneWriter.h"
@@ -176,6 +178,90 @@ TEST(XFileSceneWriter, WritesTheUsualTextLayout) {
     EXPECT_NE(text.find("0.0;1.0;0.0;;\n", leaf), std::string::npos) << text;
     EXPECT_NE(text.find("3;0,1,2;;\n", leaf), std::string::npos) << text;
     EXPECT_NE(text.find("\"moss.png\";\n"), std::string::npos) << text;
+}
+
+TEST(XFileSceneWriter, SkinsAndAnimationSetsRoundTrip) {
+    // A strip of two triangles: vertices 0 and 1 follow "root" only, 2 both
+    // bones, 3 "tip" only.
+    Mesh strip = *Mesh::Create(2, 4, 0, Fvf::kXyz | Fvf::kNormal);
+    for (uint32_t v = 0; v < 4; ++v) {
+        strip.SetPosition(v, Vec3(static_cast<float>(v % 2), static_cast<float>(v / 2), 0));
+        strip.SetNormal(v, Vec3(0, 0, -1));
+    }
+    strip.SetFace(0, 0, 2, 1);
+    strip.SetFace(1, 1, 2, 3);
+    XBoneWeights root{"root", {0, 1, 2}, {1.0f, 1.0f, 0.25f}, Matrix::Identity()};
+    XBoneWeights tip{"tip", {2, 3}, {0.75f, 1.0f}, Matrix::Translation(0, -1, 0)};
+    XFrameNode frame;
+    frame.name = "root";
+    frame.meshes.push_back({"strip", &strip, {}, {root, tip}});
+    XFrameNode child;
+    child.name = "tip";
+    child.matrix = Matrix::Translation(0, 1, 0);
+    frame.children.push_back(child);
+
+    XAnimationSet set;
+    set.name = "bend";
+    XAnimation move;
+    move.name = "moveTip";
+    move.frameName = "tip";
+    move.rotationKeys = {{0, Quaternion::Identity()},
+                         {4800, Quaternion::RotationAxis(Vec3(0, 0, 1), 0.5f)}};
+    move.scaleKeys = {{0, Vec3(1, 1, 1)}, {2400, Vec3(2, 1, 1)}};
+    move.positionKeys = {{0, Vec3(0, 1, 0)}};
+    XAnimation snap;
+    snap.frameName = "root";
+    snap.matrixKeys = {{0, Matrix::Identity()}, {100, Matrix::RotationX(1.0f)}};
+    set.animations = {move, snap};
+
+    for (const XFormat format : {XFormat::Text, XFormat::Binary}) {
+        SCOPED_TRACE(static_cast<int>(format));
+        const std::vector<XFrameNode> roots = {frame};
+        const std::vector<XAnimationSet> sets = {set};
+        const std::vector<uint8_t> bytes = WriteFramesToX(roots, sets, {format, 32});
+        std::string error;
+        auto document = StandardXFile().LoadFromMemory(bytes, &error);
+        ASSERT_NE(document, nullptr) << error;
+        EXPECT_TRUE(document->Warnings().empty());
+        ASSERT_EQ(document->Objects().size(), 2u);
+
+        const XDataObject& meshObject = *document->Objects()[0]->FindChild("Mesh");
+        XMesh mesh;
+        ASSERT_TRUE(LoadMeshFromXof(meshObject, 0, mesh, &error)) << error;
+        const XSkinInfo skin = LoadSkinInfoFromXof(meshObject, mesh);
+        EXPECT_TRUE(skin.warnings.empty());
+        EXPECT_EQ(skin.maxWeightsPerVertex, 2u);
+        EXPECT_EQ(skin.maxWeightsPerFace, 2u);
+        ASSERT_EQ(skin.bones.size(), 2u);
+        for (size_t b = 0; b < 2; ++b) {
+            const XBoneWeights& written = b == 0 ? root : tip;
+            EXPECT_EQ(skin.bones[b].boneName, written.boneName);
+            EXPECT_EQ(skin.bones[b].vertices, written.vertices);
+            EXPECT_EQ(skin.bones[b].weights, written.weights);
+            EXPECT_EQ(skin.bones[b].offset, written.offset);
+        }
+
+        XAnimationSet read;
+        std::vector<std::string> warnings;
+        ASSERT_TRUE(LoadAnimationSetFromXof(*document->Objects()[1], read, warnings, &error));
+        EXPECT_TRUE(warnings.empty());
+        EXPECT_EQ(read.name, "bend");
+        ASSERT_EQ(read.animations.size(), 2u);
+        const XAnimation& moved = read.animations[0];
+        EXPECT_EQ(moved.frameName, "tip");
+        ASSERT_EQ(moved.rotationKeys.size(), 2u);
+        EXPECT_EQ(moved.rotationKeys[1].time, 4800);
+        EXPECT_EQ(moved.rotationKeys[1].value, move.rotationKeys[1].value);
+        ASSERT_EQ(moved.scaleKeys.size(), 2u);
+        EXPECT_EQ(moved.scaleKeys[1].time, 2400);
+        EXPECT_EQ(moved.scaleKeys[1].value, Vec3(2, 1, 1));
+        ASSERT_EQ(moved.positionKeys.size(), 1u);
+        EXPECT_EQ(moved.positionKeys[0].value, Vec3(0, 1, 0));
+        const XAnimation& snapped = read.animations[1];
+        EXPECT_EQ(snapped.frameName, "root");
+        ASSERT_EQ(snapped.matrixKeys.size(), 2u);
+        EXPECT_EQ(snapped.matrixKeys[1].value, Matrix::RotationX(1.0f));
+    }
 }
 
 }  // namespace

@@ -147,7 +147,7 @@ TEST_F(SceneFileRoundTripTest, TheDemoSceneSavesLoadsAndSavesAgainByteForByte) {
 
     scene::Scene loaded;
     ASSERT_EQ(scene::LoadScene(loaded, first), 0);
-    EXPECT_EQ(loaded.ObjectCount(), 7);
+    EXPECT_EQ(loaded.ObjectCount(), 11);
     EXPECT_EQ(loaded.CameraCount(), 3);
     EXPECT_EQ(loaded.LightCount(), 2);
     EXPECT_EQ(loaded.CurrentCameraIndex(), 1);
@@ -186,11 +186,13 @@ TEST_F(SceneFileRoundTripTest, TheDumpShowsEveryRecordAtItsSize) {
     for (int32_t key : {10, 11, 12, 13, 14}) {
         ExpectSizes(Nested(file, key, "scene"), {{0, 4}}, "scene channel");
     }
-    // Only the drawn textures are listed: three entries and the next id.
+    // Only the drawn textures are listed: the checker and the stripes of the
+    // ground, the glow of the fountain and the flare, the fur and the bumps
+    // of the effect materials, and the next id.
     const Json& textures = Nested(file, 101, "texture list");
-    ASSERT_EQ(textures["entries"].size(), 4u);
+    ASSERT_EQ(textures["entries"].size(), 6u);
     ExpectSizes(textures, {{0, 4}}, "texture list");
-    for (size_t i = 1; i < 4; ++i) {
+    for (size_t i = 1; i < 6; ++i) {
         EXPECT_EQ(textures["entries"][i]["size"], 520);
     }
     EXPECT_NE(Entry(Nested(file, 102, "materials"), 101), nullptr);
@@ -205,6 +207,10 @@ TEST_F(SceneFileRoundTripTest, TheDumpShowsEveryRecordAtItsSize) {
         ExpectPlacement(Nested(root, 10, where), where + " placement");
         ExpectSizes(Nested(root, 8, where), {{0, 84}}, where + " shared wrap");
     }
+    // The skinned mesh keeps its kind data on its root: the 260-byte state
+    // (time mode and path) and the 40-byte clock.
+    const Json& walker = Nested(Nested(file, 1010, "walker"), 0, "walker node 0");
+    ExpectSizes(Nested(walker, 9, "skinned mesh"), {{0, 260}, {1, 40}}, "skinned mesh");
     // The tower: root, "Tower", "Top" with its own colours.
     const Json& tower = Nested(file, 1001, "tower");
     const Json& top = Nested(tower, 2, "tower top");
@@ -238,8 +244,9 @@ TEST_F(SceneFileRoundTripTest, TheDumpShowsEveryRecordAtItsSize) {
     ExpectSizes(Nested(Nested(file, 1005, "flare"), 0, "flare node"), {{9, 24}}, "flare");
     ExpectSizes(Nested(Nested(file, 1006, "text"), 0, "text node"), {{9, 376}}, "text");
 
-    // Four mesh files for the builder.
-    EXPECT_EQ(Nested(file, 20, "paths")["entries"].size(), 4u);
+    // Seven mesh files for the builder: floor, tower, pane, wall, the ball
+    // (listed once for its two objects), the slab, and the skinned mesh's model.
+    EXPECT_EQ(Nested(file, 20, "paths")["entries"].size(), 7u);
 }
 
 }  // namespace

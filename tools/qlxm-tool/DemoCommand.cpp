@@ -18,8 +18,9 @@ const char* const kMakeDemoHelp =
     "usage: qlxm-tool make-demo FOLDER\n"
     "Writes a small demo scene into FOLDER (created when missing): meshes written\n"
     "as .x files, generated PNG textures, two lights, three cameras, fog, a\n"
-    "transparent pane, a particle fountain, a lens flare, a 3D text and keyed\n"
-    "positions and colours, saved as FOLDER/demo.X2.\n"
+    "transparent pane, a particle fountain, a lens flare, a 3D text, toon, fur\n"
+    "and bump materials, a skinned, animated model and keyed positions and\n"
+    "colours, saved as FOLDER/demo.X2.\n"
     "Prints the scene file's path.\n";
 
 int MakeDemoCommand(app::AppSetup& setup, const std::vector<std::string>& args) {

@@ -1,6 +1,8 @@
 #include "DemoScene.h"
 
 #include <cmath>
+
+#include "DemoEffects.h"
 #include <cstdint>
 #include <deque>
 #include <memory>
@@ -405,7 +407,10 @@ bool BuildDemoScene(scene::Scene& scene, const std::string& folder, DemoScene& f
     scene.SetAmbient({0.3f, 0.3f, 0.3f, 1.0f});
     Key4(scene.AmbientChannel(), 0, {0.3f, 0.3f, 0.3f, 1.0f});
     Key4(scene.AmbientChannel(), kLastKey, {0.6f, 0.5f, 0.4f, 1.0f});
-    return AddKinds(scene, folder, files, error);
+    if (!AddKinds(scene, folder, files, error)) {
+        return false;
+    }
+    return AddDemoEffects(scene, folder, files, error);
 }
 
 }  // namespace tool

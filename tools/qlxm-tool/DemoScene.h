@@ -18,6 +18,8 @@
 //           (the glow texture added, SRCALPHA + ONE)
 //   slot 5  a lens flare (kind 104) high up on the right, material "Shine"
 //   slot 6  a 3D text (kind 101) "Quillax" on the left, material "Gold"
+//   slots 7 to 10  a toon, a fur and a bump object and a skinned, animated
+//           model (DemoEffects.h)
 //   lights  slot 0 directional (white), slot 1 point (with specular)
 //   cameras 0 "Default Cam", 1 "Front" (current), 2 "Top" with render to
 //           texture at 128 texels

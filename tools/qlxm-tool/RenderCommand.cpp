@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <span>
 
 #include "app/setup/AppSetup.h"
 #include "gfx/device/EglHeadlessContext.h"
@@ -13,6 +14,7 @@
 #include "platform/Files.h"
 #include "platform/MessageBox.h"
 #include "scene/Camera.h"
+#include "scene/PlaneMirror.h"
 #include "scene/Scene.h"
 #include "scene/SceneFile.h"
 #include "scene/ScenePass.h"
@@ -186,6 +188,11 @@ bool RenderSceneImage(app::AppSetup& setup, const RenderRequest& request, gfx::I
             } else if (gfx::Failed(device->ReadTarget(&image))) {
                 error = "the picture could not be read back";
             } else {
+                // A8R8G8B8: every fourth byte is alpha.
+                std::span<uint8_t> texels = image.Surface(0, 0);
+                for (size_t i = 3; i < texels.size(); i += 4) {
+                    texels[i] = 0xff;
+                }
                 ok = true;
             }
             scene.InvalidateDeviceObjects();

@@ -32,7 +32,9 @@ struct RenderRequest {
 std::optional<RenderRequest> ParseRenderArguments(const std::vector<std::string>& args,
                                                   std::string& error);
 
-// Draws the frame into image (A8R8G8B8, width x height). False with a
+// Draws the frame into image (A8R8G8B8, width x height), opaque as a screen
+// shows it (what blending left in the target's alpha is dropped, so viewers
+// do not show half-transparent objects washed out). False with a
 // message in error: no EGL display, a missing or broken scene file, a camera
 // slot that holds no camera, a failed draw. Textures come from the set-up's
 // library; they go again with the device this call makes.

@@ -22,6 +22,11 @@ class Device {
 public:
     virtual ~Device() = default;
 
+    // Different for every device the process makes and never reused, so
+    // what is kept for one device (vertex programs, say) is not taken for a
+    // later device that happens to sit at the same address.
+    uint64_t Serial() const { return m_serial; }
+
     // Capabilities; a W-buffer is never reported, so callers fall back to Z.
     virtual HResult GetDeviceCaps(Caps* caps) const = 0;
     virtual HResult GetPresentParameters(PresentParameters* params) const = 0;
@@ -158,6 +163,12 @@ public:
     HResult SetRenderStateF(RenderState state, float value) {
         return SetRenderState(state, FloatBits(value));
     }
+
+protected:
+    Device();
+
+private:
+    uint64_t m_serial;
 };
 
 }  // namespace gfx

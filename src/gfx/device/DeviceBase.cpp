@@ -1,6 +1,7 @@
 #include "gfx/device/DeviceBase.h"
 
 #include <algorithm>
+#include <atomic>
 #include <bitset>
 #include <cstring>
 
@@ -31,6 +32,11 @@ struct DeviceBase::StateBlock {
     std::shared_ptr<IndexBuffer> indices;
     uint32_t baseVertexIndex = 0;
 };
+
+Device::Device() {
+    static std::atomic<uint64_t> s_next{1};
+    m_serial = s_next++;
+}
 
 DeviceBase::DeviceBase(const PresentParameters& params) : m_params(params) {
     ResetState();

@@ -63,6 +63,25 @@ std::vector<uint8_t> EncodePng(const Image& image, uint32_t face, uint32_t level
                          static_cast<size_t>(width) * 4, false, HasAlpha(image.GetFormat()));
 }
 
+std::vector<uint8_t> EncodeBmp(const Image& image, uint32_t face, uint32_t level) {
+    std::vector<uint8_t> out;
+    if (image.Empty() || face >= image.FaceCount() || level >= image.LevelCount()) {
+        return out;
+    }
+    const std::vector<uint32_t> argb = SurfaceToArgb(image, face, level);
+    std::vector<uint8_t> rgb(argb.size() * 3);
+    for (size_t i = 0; i < argb.size(); ++i) {
+        rgb[i * 3 + 0] = static_cast<uint8_t>(argb[i] >> 16);
+        rgb[i * 3 + 1] = static_cast<uint8_t>(argb[i] >> 8);
+        rgb[i * 3 + 2] = static_cast<uint8_t>(argb[i]);
+    }
+    if (!stbi_write_bmp_to_func(Append, &out, static_cast<int>(image.LevelWidth(level)),
+                                static_cast<int>(image.LevelHeight(level)), 3, rgb.data())) {
+        out.clear();
+    }
+    return out;
+}
+
 bool WritePng(const std::string& path, const Image& image, std::string* error) {
     std::vector<uint8_t> png = EncodePng(image);
     if (png.empty()) {

@@ -29,6 +29,10 @@ public:
         m_object.AddNumber(XPrimitive::Dword, value);
         return *this;
     }
+    MemberBuilder& Word(uint32_t value) {
+        m_object.AddNumber(XPrimitive::Word, value);
+        return *this;
+    }
     MemberBuilder& Float(float value) {
         m_object.AddNumber(XPrimitive::Float, value);
         return *this;
@@ -81,6 +85,29 @@ std::unique_ptr<XDataObject> MakeMaterial(const MeshMaterial& material) {
         auto texture = NewObject("TextureFilename");
         MemberBuilder(*texture, "filename").String(material.textureFile);
         object->AddChild(std::move(texture));
+    }
+    return object;
+}
+
+void AddMatrix(MemberBuilder& member, const Matrix& m) {
+    for (int row = 0; row < 4; ++row) {
+        for (int column = 0; column < 4; ++column) {
+            member.Float(m.m[row][column]);
+        }
+    }
+}
+
+// One AnimationKey of a key type: time, value count, values per key.
+template <class Key, class Write>
+std::unique_ptr<XDataObject> MakeKeys(uint32_t keyType, uint32_t valueCount,
+                                      const std::vector<Key>& keys, Write write) {
+    auto object = NewObject("AnimationKey");
+    MemberBuilder(*object, "keyType").Dword(keyType);
+    MemberBuilder(*object, "nKeys").Dword(static_cast<uint32_t>(keys.size()));
+    MemberBuilder values(*object, "keys");
+    for (const Key& key : keys) {
+        values.Dword(static_cast<uint32_t>(key.time)).Dword(valueCount);
+        write(values, key);
     }
     return object;
 }
@@ -172,23 +199,125 @@ std::unique_ptr<XDataObject> MakeMeshObject(const Mesh& mesh,
     return object;
 }
 
+std::vector<std::unique_ptr<XDataObject>> MakeSkinObjects(const Mesh& mesh,
+                                                          std::span<const XBoneWeights> bones) {
+    std::vector<std::unique_ptr<XDataObject>> objects;
+    std::vector<uint32_t> perVertex(mesh.VertexCount(), 0);
+    for (const XBoneWeights& bone : bones) {
+        for (uint32_t v : bone.vertices) {
+            if (v < perVertex.size()) {
+                ++perVertex[v];
+            }
+        }
+    }
+    uint32_t maxPerVertex = 0;
+    for (uint32_t count : perVertex) {
+        maxPerVertex = std::max(maxPerVertex, count);
+    }
+    // Per face: the bones that move any of its corners.
+    uint32_t maxPerFace = 0;
+    std::vector<std::vector<bool>> moves(bones.size(), std::vector<bool>(mesh.VertexCount()));
+    for (size_t b = 0; b < bones.size(); ++b) {
+        for (uint32_t v : bones[b].vertices) {
+            if (v < mesh.VertexCount()) {
+                moves[b][v] = true;
+            }
+        }
+    }
+    for (uint32_t face = 0; face < mesh.FaceCount(); ++face) {
+        uint32_t count = 0;
+        for (size_t b = 0; b < bones.size(); ++b) {
+            for (int corner = 0; corner < 3; ++corner) {
+                const uint32_t v = mesh.Index(face, corner);
+                if (v < mesh.VertexCount() && moves[b][v]) {
+                    ++count;
+                    break;
+                }
+            }
+        }
+        maxPerFace = std::max(maxPerFace, count);
+    }
+    auto header = NewObject("XSkinMeshHeader");
+    MemberBuilder(*header, "nMaxSkinWeightsPerVertex").Word(maxPerVertex);
+    MemberBuilder(*header, "nMaxSkinWeightsPerFace").Word(maxPerFace);
+    MemberBuilder(*header, "nBones").Word(static_cast<uint32_t>(bones.size()));
+    objects.push_back(std::move(header));
+    for (const XBoneWeights& bone : bones) {
+        auto weights = NewObject("SkinWeights");
+        MemberBuilder(*weights, "transformNodeName").String(bone.boneName);
+        const size_t count = std::min(bone.vertices.size(), bone.weights.size());
+        MemberBuilder(*weights, "nWeights").Dword(static_cast<uint32_t>(count));
+        {
+            MemberBuilder indices(*weights, "vertexIndices");
+            for (size_t i = 0; i < count; ++i) {
+                indices.Dword(bone.vertices[i]);
+            }
+        }
+        {
+            MemberBuilder values(*weights, "weights");
+            for (size_t i = 0; i < count; ++i) {
+                values.Float(bone.weights[i]);
+            }
+        }
+        {
+            MemberBuilder offset(*weights, "matrixOffset");
+            AddMatrix(offset, bone.offset);
+        }
+        objects.push_back(std::move(weights));
+    }
+    return objects;
+}
+
+std::unique_ptr<XDataObject> MakeAnimationSetObject(const XAnimationSet& set) {
+    auto object = NewObject("AnimationSet", set.name);
+    for (const XAnimation& animation : set.animations) {
+        auto part = NewObject("Animation", animation.name);
+        if (!animation.frameName.empty()) {
+            part->AddReference(animation.frameName, std::nullopt, {});
+        }
+        if (!animation.rotationKeys.empty()) {
+            part->AddChild(MakeKeys(
+                0, 4, animation.rotationKeys, [](MemberBuilder& m, const XRotationKey& key) {
+                    m.Float(key.value.w).Float(key.value.x).Float(key.value.y).Float(key.value.z);
+                }));
+        }
+        auto vector = [](MemberBuilder& m, const XVectorKey& key) { AddVector(m, key.value); };
+        if (!animation.scaleKeys.empty()) {
+            part->AddChild(MakeKeys(1, 3, animation.scaleKeys, vector));
+        }
+        if (!animation.positionKeys.empty()) {
+            part->AddChild(MakeKeys(2, 3, animation.positionKeys, vector));
+        }
+        if (!animation.matrixKeys.empty()) {
+            part->AddChild(
+                MakeKeys(4, 16, animation.matrixKeys,
+                         [](MemberBuilder& m, const XMatrixKey& key) { AddMatrix(m, key.value); }));
+        }
+        object->AddChild(std::move(part));
+    }
+    return object;
+}
+
 std::unique_ptr<XDataObject> MakeFrameObject(const XFrameNode& frame) {
     auto object = NewObject("Frame", frame.name);
     if (frame.matrix) {
         auto matrix = NewObject("FrameTransformMatrix");
         {
             MemberBuilder values(*matrix, "frameMatrix");
-            for (int row = 0; row < 4; ++row) {
-                for (int column = 0; column < 4; ++column) {
-                    values.Float(frame.matrix->m[row][column]);
-                }
-            }
+            AddMatrix(values, *frame.matrix);
         }
         object->AddChild(std::move(matrix));
     }
     for (const XMeshNode& mesh : frame.meshes) {
         if (mesh.mesh != nullptr) {
-            object->AddChild(MakeMeshObject(*mesh.mesh, mesh.materials, mesh.name));
+            std::unique_ptr<XDataObject> meshObject =
+                MakeMeshObject(*mesh.mesh, mesh.materials, mesh.name);
+            if (!mesh.skin.empty()) {
+                for (auto& skin : MakeSkinObjects(*mesh.mesh, mesh.skin)) {
+                    meshObject->AddChild(std::move(skin));
+                }
+            }
+            object->AddChild(std::move(meshObject));
         }
     }
     for (const XFrameNode& child : frame.children) {
@@ -199,10 +328,20 @@ std::unique_ptr<XDataObject> MakeFrameObject(const XFrameNode& frame) {
 
 std::vector<uint8_t> WriteFramesToX(std::span<const XFrameNode> roots,
                                     const XWriteOptions& options) {
+    return WriteFramesToX(roots, {}, options);
+}
+
+std::vector<uint8_t> WriteFramesToX(std::span<const XFrameNode> roots,
+                                    std::span<const XAnimationSet> animationSets,
+                                    const XWriteOptions& options) {
     std::vector<std::unique_ptr<XDataObject>> owned;
     std::vector<const XDataObject*> objects;
     for (const XFrameNode& root : roots) {
         owned.push_back(MakeFrameObject(root));
+        objects.push_back(owned.back().get());
+    }
+    for (const XAnimationSet& set : animationSets) {
+        owned.push_back(MakeAnimationSetObject(set));
         objects.push_back(owned.back().get());
     }
     return WriteXFile(objects, {}, options);
