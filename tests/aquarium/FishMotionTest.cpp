@@ -242,6 +242,33 @@ TEST_F(FishMotionTest, AStepWithoutTimePassingAdvancesAsIfOneHundredthHadPassed)
     }
 }
 
+TEST_F(FishMotionTest, TuningTheTypeBlockTakesEffectAtOnce) {
+    // A tank so large that no limit turns the fish.
+    tank = {1000.0f, 1000.0f, 1000.0f};
+    auto fish = MakeFish(4, false);
+    fish->Prepare();
+    aquarium::FishMotion& m = fish->Motion();
+    // Without "i_rotat" no turn builds up.
+    types.Type(6).SetF(P::kRotat, 0.0f);
+    m.turn = 0.0f;
+    const float heading = m.heading;
+    for (int i = 0; i < 60; ++i) {
+        fish->FishStep(m.lastTime + kClockStep, kFrame);
+    }
+    EXPECT_EQ(m.heading, heading);
+    EXPECT_EQ(m.turn, 0.0f);
+    // Without "i_speed" the tail-beat accumulator empties at the next cycle
+    // (a few frames) and stays empty.
+    types.Type(6).SetF(P::kSpeed, 0.0f);
+    for (int i = 0; i < 10; ++i) {
+        fish->FishStep(m.lastTime + kClockStep, kFrame);
+    }
+    for (int i = 0; i < 30; ++i) {
+        fish->FishStep(m.lastTime + kClockStep, kFrame);
+        EXPECT_EQ(m.accumulator, 0.0f);
+    }
+}
+
 TEST_F(FishMotionTest, ThirtyFishSwimTwentyMinutesInsideTheTank) {
     std::vector<std::unique_ptr<Fish>> fish;
     for (int i = 0; i < 30; ++i) {
@@ -258,6 +285,7 @@ TEST_F(FishMotionTest, ThirtyFishSwimTwentyMinutesInsideTheTank) {
     view.sceneLevel = 2;
     float t = fish.front()->Motion().lastTime;
     std::vector<float> travelled(fish.size(), 0.0f);
+    std::vector<double> heightSum(fish.size(), 0.0);
     const int steps = 20 * 60 * 30;
     for (int step = 0; step < steps; ++step) {
         t += kClockStep;
@@ -268,6 +296,7 @@ TEST_F(FishMotionTest, ThirtyFishSwimTwentyMinutesInsideTheTank) {
             const Vec3 p = f.GetSwimmer().position;
             const aquarium::FishMotion& m = f.Motion();
             travelled[i] += gfx::Length(p - before);
+            heightSum[i] += p.y;
             const bool finite = std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z) &&
                                 std::isfinite(m.heading) && std::isfinite(m.amplitude) &&
                                 std::isfinite(m.blendedPitch) && std::isfinite(m.rollLag) &&
@@ -297,6 +326,14 @@ TEST_F(FishMotionTest, ThirtyFishSwimTwentyMinutesInsideTheTank) {
         high = std::max(high, y);
         // Twenty minutes of swimming cover many tank widths.
         EXPECT_GT(travelled[i], 5.0f * tank.width) << "fish " << i;
+        // Bottom dwellers (body type 5) turn down above a third of the
+        // height; the others roam the whole tank.
+        const double meanHeight = heightSum[i] / steps;
+        if (fish[i]->BodyType() == 5) {
+            EXPECT_LT(meanHeight, tank.height / 3.0f + 1.0f) << "fish " << i;
+        } else {
+            EXPECT_GT(meanHeight, tank.height / 3.0f) << "fish " << i;
+        }
     }
     EXPECT_EQ(heights.size(), fish.size());
     EXPECT_GT(high - low, 10.0f);
