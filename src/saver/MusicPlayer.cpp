@@ -107,8 +107,14 @@ void MusicPlayer::PlayMusic(const std::string& path) {
         return;
     }
     const std::string extension = Extension(path);
+    const bool midi = extension == ".mid" || extension == ".midi";
+    const bool restarted = extension == ".mp3" || extension == ".asf";
+    const bool looped = extension == ".ogg" || extension == ".oga" || extension == ".flac";
+    if (!midi && extension != ".wav" && !restarted && !looped) {
+        return;  // everything was stopped above and nothing plays
+    }
     const bool audio = EnsureAudio();
-    if (extension == ".mid" || extension == ".midi") {
+    if (midi) {
         if (audio) {
             m_midi = Mix_LoadMUS(path.c_str());
             if (m_midi != nullptr && Mix_PlayMusic(m_midi, -1) != 0) {
@@ -129,20 +135,13 @@ void MusicPlayer::PlayMusic(const std::string& path) {
         }
         m_kind = MusicKind::Sample;
         m_state = kStatePlaying;
-    } else if (extension == ".mp3" || extension == ".asf") {
+    } else {
         if (audio) {
-            PlayStream(path, true);
-        }
-        m_kind = MusicKind::Stream;
-        m_state = kStatePlaying;
-    } else if (extension == ".ogg" || extension == ".oga" || extension == ".flac") {
-        if (audio) {
-            PlayStream(path, false);
+            PlayStream(path, restarted);
         }
         m_kind = MusicKind::Stream;
         m_state = kStatePlaying;
     }
-    // Any other extension: everything was stopped above and nothing plays.
 }
 
 void MusicPlayer::PlayStream(const std::string& path, bool restartBeforeEnd) {
