@@ -11,6 +11,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
+#include <QTimer>
 
 #include "app/qt/PlainSetupDialog.h"
 #include "platform/FileChooser.h"
@@ -208,6 +209,57 @@ TEST_F(SetupFormTest, DisplayModeAndLinksGoThroughTheServices) {
                                                 "/usr/share/doc/nerulia/index.html"}));
     Control<QPushButton>(form, "ok")->click();
     EXPECT_EQ(Stored(3762).display.width, 800);
+}
+
+TEST_F(SetupFormTest, TheDeviceSelectionChoosesTheModeWhileTheFormRuns) {
+    app::AdapterInfo adapter;
+    adapter.description = "screen one";
+    app::DeviceInfo device;
+    device.description = "HAL";
+    device.modes = app::BuildModeList(app::ModesForScreen({"one", 1280, 1024, 24}));
+    adapter.devices = {device};
+    const std::vector<app::AdapterInfo> adapters = {adapter};
+    app::SetupForm* shown = nullptr;
+    saver::SetupServices services;
+    services.chooseDisplayMode = [&](saver::DisplayMusicRecord& record) {
+        return app::ChooseSaverDisplayMode(adapters, record, shown);
+    };
+    app::SetupForm form(context, services);
+    shown = &form;
+
+    bool offered = false;
+    bool formShownMeanwhile = false;
+    bool formShownAfter = false;
+    QTimer::singleShot(50, &form, [&] {
+        QTimer::singleShot(200, &form, [&] {
+            for (QWidget* window : QApplication::topLevelWidgets()) {
+                auto* select = qobject_cast<QDialog*>(window);
+                if (select == nullptr || select->objectName() != "d144" || !select->isVisible()) {
+                    continue;
+                }
+                auto* modes = select->findChild<QComboBox*>("c1003");
+                offered = modes != nullptr && modes->isEnabled();
+                if (modes != nullptr) {
+                    modes->setCurrentIndex(modes->findText("1024 x 768 x 16"));
+                }
+                formShownMeanwhile = form.isVisible();
+                select->accept();
+            }
+        });
+        Control<QPushButton>(form, "setdisplay")->click();  // runs the selection
+        formShownAfter = form.isVisible() && form.isEnabled();
+        Control<QPushButton>(form, "ok")->click();
+    });
+    QTimer::singleShot(10000, &form, [&] { form.reject(); });  // never hang
+    EXPECT_EQ(form.exec(), QDialog::Accepted);
+    EXPECT_TRUE(offered);
+    EXPECT_TRUE(formShownMeanwhile);
+    EXPECT_TRUE(formShownAfter);
+    saver::TankSettings stored = Stored(3762);
+    EXPECT_EQ(stored.display.width, 1024);
+    EXPECT_EQ(stored.display.height, 768);
+    EXPECT_EQ(stored.display.depth, 16);
+    EXPECT_EQ(stored.display.marker, 123);
 }
 
 TEST_F(SetupFormTest, ATankWithoutItsDataFileIsShownButCannotBeChosen) {

@@ -422,15 +422,15 @@ bool ChooseSaverDisplayMode(const std::vector<AdapterInfo>& adapters,
         }
     }
     DeviceChoice current = PreselectedDisplayChoice(choices, record);
+    // The setup stays on the screen, disabled: hiding a dialog would end its
+    // own modal loop.
     if (parent != nullptr) {
         parent->setEnabled(false);
-        parent->hide();
     }
     SelectDeviceDialog dialog(choices, current);
     const bool accepted = dialog.exec() == QDialog::Accepted;
     const DeviceChoice choice = dialog.Choice();
     if (parent != nullptr) {
-        parent->show();
         parent->setEnabled(true);
         parent->raise();
         parent->activateWindow();

@@ -84,9 +84,8 @@ private:
 // The setup's display-mode choice (the "setdisplay" command): the device
 // selection over the given adapters with every device in full-screen mode,
 // the record's stored choice preselected (its adapter and mode index when
-// marked valid, else the mode of its size and depth). The parent is hidden
-// and disabled meanwhile. True, and the record holds the chosen mode, after
-// OK.
+// marked valid, else the mode of its size and depth). The parent is
+// disabled meanwhile. True, and the record holds the chosen mode, after OK.
 bool ChooseSaverDisplayMode(const std::vector<AdapterInfo>& adapters,
                             saver::DisplayMusicRecord& record, QWidget* parent);
 // The preselected choice of ChooseSaverDisplayMode.
