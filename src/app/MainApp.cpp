@@ -2,20 +2,29 @@
 
 #include <unistd.h>
 
+#include <QDesktopServices>
 #include <QGuiApplication>
 #include <QMenu>
 #include <QMenuBar>
 #include <QScreen>
+#include <QUrl>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
 
 #include "app/SingleInstance.h"
+#include "app/qt/PlainSetupDialog.h"
 #include "app/qt/RenderWindow.h"
 #include "app/qt/SelectDeviceDialog.h"
+#include "app/qt/SetupForm.h"
 #include "platform/Files.h"
 #include "platform/MessageBox.h"
 #include "platform/Runtime.h"
+#include "platform/Settings.h"
+#include "saver/SetupHost.h"
+#include "saver/TankList.h"
+#include "saver/TankSettingsFile.h"
+#include "store/ProjectRecord.h"
 #include "store/TankInstall.h"
 
 namespace app {
@@ -35,9 +44,15 @@ std::vector<ScreenInfo> Screens() {
     return screens;
 }
 
+// How often the music's loop timer is looked at (milliseconds).
+constexpr int kMusicTickMs = 20;
+
 }  // namespace
 
-MainApp::MainApp() = default;
+MainApp::MainApp() : m_music(std::make_unique<saver::MusicPlayer>()) {
+    m_musicTimer.setInterval(kMusicTickMs);
+    QObject::connect(&m_musicTimer, &QTimer::timeout, [this] { m_music->Tick(); });
+}
 
 MainApp::~MainApp() {
     m_shell.Shutdown();
@@ -62,7 +77,7 @@ bool MainApp::InitInstance(const std::string& commandLine) {
                                  xscreensaverWindow != nullptr ? xscreensaverWindow : "");
     if (!m_request.installSatPath.empty() &&
         !InstallSatAlreadyPresent(m_request.installSatPath, m_folders)) {
-        store::InstallTank(m_request.installSatPath, m_folders);
+        m_tankInstalled = store::InstallTank(m_request.installSatPath, m_folders);
     }
     if (m_request.player) {
         return StartPlayer();
@@ -98,12 +113,24 @@ bool MainApp::StartPlayer() {
     runtime.markedPlayer = runtime.playing;
     switch (m_request.mode) {
         case RunMode::Saver:
-            return StartRenderWindow(nullptr, !m_request.windowed && m_request.parentWindow == 0);
+            if (m_request.installRequested) {
+                // "--install": the setup, then the program ends (there is no
+                // system screensaver list to install into here).
+                RunConfigure();
+                return false;
+            }
+            if (!StartRenderWindow(nullptr, !m_request.windowed && m_request.parentWindow == 0)) {
+                return false;
+            }
+            StartPlayerMusic();
+            return true;
         case RunMode::Preview:
             runtime.playing = false;
             return StartRenderWindow(nullptr, false);
         case RunMode::Configure:
+            // The setup runs here; with no window left the process ends.
             runtime.playing = false;
+            RunConfigure();
             return false;
         case RunMode::ChangePassword:  // no password change on this platform
         case RunMode::Exit:
@@ -179,7 +206,108 @@ bool MainApp::StartRenderWindow(QWidget*, bool fullscreen) {
     return gfx::Succeeded(m_shell.Create(m_view, Screens()));
 }
 
+bool MainApp::AquariumMode() const {
+    std::string path =
+        m_request.builtSaverPath.empty() ? store::OwnExecutablePath() : m_request.builtSaverPath;
+    return path.find("Aqua") != std::string::npos || m_archive.Find("thumbs").has_value();
+}
+
+int32_t MainApp::CurrentSettingsId(bool aquarium) const {
+    if (aquarium) {
+        saver::TankList tanks;
+        saver::TankChoiceOptions choice;
+        choice.playFile = m_request.playFile;
+        choice.mayPickRandom = false;
+        choice.storeChoice = false;
+        return saver::TankIdForIndex(
+            static_cast<int>(saver::ChooseCurrentTank(tanks, m_folders, choice)));
+    }
+    std::optional<store::ProjectRecord> record;
+    if (auto image = m_packs.First().ProjectRecord()) {
+        record = store::ProjectRecord::FromImage(*image);
+    }
+    return record && record->screensaverId > 0 ? record->screensaverId : saver::kFirstTankId;
+}
+
+void MainApp::RunConfigure() {
+    m_shell.ListDevices(Screens());
+    const std::vector<AdapterInfo> adapters = m_shell.Adapters();
+    const bool aquarium = AquariumMode();
+    if (m_archive.Find("sflash") || m_archive.Find("thumbs")) {
+        if (auto thumbs = m_archive.Find("thumbs")) {
+            store::ResourcePack pack;
+            if (pack.LoadPlain(*thumbs)) {
+                saver::WriteAllFiles(pack, m_folders.temp);
+            }
+        }
+        saver::SetupContext context;
+        context.folders = m_folders;
+        context.aquariumMode = aquarium;
+        context.tankInstalled = m_tankInstalled;
+        context.helpFile = m_values.helpFile;
+        context.volumeLeft = m_music->VolumeLeft();
+        context.volumeRight = m_music->VolumeRight();
+        saver::SetupServices services;
+        SetupForm* shown = nullptr;
+        services.chooseDisplayMode = [&adapters, &shown](saver::DisplayMusicRecord& record) {
+            return ChooseSaverDisplayMode(adapters, record, shown);
+        };
+        SetupForm form(std::move(context), std::move(services));
+        shown = &form;
+        form.exec();
+        return;
+    }
+    // Dialog 180 edits the display and music record of the settings.
+    std::optional<store::ProjectRecord> record;
+    if (auto image = m_packs.First().ProjectRecord()) {
+        record = store::ProjectRecord::FromImage(*image);
+    }
+    const std::string path = saver::SettingsFilePath(m_folders);
+    saver::SettingsOptions options;
+    options.shared = saver::SettingsOptions::SharedFromSettingsStore();
+    options.aquariumMode = aquarium;
+    const int32_t id = CurrentSettingsId(aquarium);
+    saver::TankSettings settings = saver::LoadTankSettings(id, path, options);
+    PlainSetupDialog::Texts texts;
+    if (record) {
+        texts.saverName = record->name;
+        texts.author = record->author;
+        texts.authorAddress = record->authorAddress;
+        texts.projectMusic = record->musicPath;
+    }
+    PlainSetupDialog* shown = nullptr;
+    PlainSetupDialog dialog(
+        settings.display, texts,
+        [&adapters, &shown](saver::DisplayMusicRecord& display) {
+            return ChooseSaverDisplayMode(adapters, display, shown);
+        },
+        [](const std::string& address) {
+            QDesktopServices::openUrl(QUrl::fromUserInput(QString::fromStdString(address),
+                                                          QString(), QUrl::AssumeLocalFile));
+        });
+    shown = &dialog;
+    if (dialog.exec() == QDialog::Accepted) {
+        saver::SaveTankSettings(id, settings, path, options);
+    }
+}
+
+void MainApp::StartPlayerMusic() {
+    const bool aquarium = AquariumMode();
+    saver::SettingsOptions options;
+    options.shared = saver::SettingsOptions::SharedFromSettingsStore();
+    options.aquariumMode = aquarium;
+    saver::TankSettings settings = saver::LoadTankSettings(
+        CurrentSettingsId(aquarium), saver::SettingsFilePath(m_folders), options);
+    m_shell.SetMusic(m_music.get(), settings.display.musicMode);
+    if (settings.display.musicMode == saver::kMusicChosenFile) {
+        m_music->PlayMusic(settings.display.musicFile);
+    }
+    m_musicTimer.start();
+}
+
 void MainApp::ExitInstance() {
+    m_musicTimer.stop();
+    m_music->StopMusic();
     m_shell.Shutdown();
 }
 

@@ -3,6 +3,7 @@
 // decision, and the windows each mode starts.
 
 #include <QMainWindow>
+#include <QTimer>
 #include <memory>
 #include <optional>
 #include <string>
@@ -13,6 +14,8 @@
 #include "app/StartupSettings.h"
 #include "app/setup/AppSetup.h"
 #include "platform/Folders.h"
+#include "saver/MusicPlayer.h"
+#include "saver/SettingsRecords.h"
 #include "store/PackedArchive.h"
 #include "store/ResourcePack.h"
 #include "store/SaverMarker.h"
@@ -39,14 +42,30 @@ public:
     const StartupValues& Values() const { return m_values; }
     ShellApp& Shell() { return m_shell; }
     RenderWindow* View() { return m_view; }
+    saver::MusicPlayer& Music() { return *m_music; }
     QMainWindow* MainWindow() { return m_mainWindow.get(); }
 
 private:
     bool StartPlayer();
     bool StartEditor();
     bool StartRenderWindow(QWidget* container, bool fullscreen);
+    // The configure mode: the setup form, or dialog 180 for a built
+    // screensaver whose archive carries no setup ("sflash" or "thumbs").
+    void RunConfigure();
+    // Aquarium mode: the program's path holds "Aqua", or its archive carries
+    // the setup's thumbnails (aquarium builds).
+    bool AquariumMode() const;
+    // The tank shown and the settings id of its block; without tanks the
+    // project's screensaver id (3762 when it has none).
+    int32_t CurrentSettingsId(bool aquarium) const;
+    // Music at the player's start, by the current settings: the chosen file
+    // in music mode 2, the project's music by the scene rule in mode 0.
+    void StartPlayerMusic();
 
-    // Declared before the shell: the shell's device objects go first.
+    // Declared before the shell: the shell's device objects go first, and
+    // the shell's link to the music player goes before the player.
+    std::unique_ptr<saver::MusicPlayer> m_music;
+    QTimer m_musicTimer;
     std::unique_ptr<AppSetup> m_setup;
     ShellApp m_shell;
     StartRequest m_request;
@@ -55,6 +74,7 @@ private:
     std::optional<store::SaverFile> m_saverFile;
     store::PackedArchive m_archive;
     store::ResourcePacks m_packs;
+    bool m_tankInstalled = false;  // "/installsat" installed a tank this start
     std::unique_ptr<QMainWindow> m_mainWindow;
     RenderWindow* m_view = nullptr;  // owned by its container or m_ownedView
     std::unique_ptr<RenderWindow> m_ownedView;

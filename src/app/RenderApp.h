@@ -152,6 +152,11 @@ protected:
     // The player's exit routine, run after an error of kind Exit.
     virtual void PlayerExit() {}
 
+public:
+    // Command 40006: stops the music (nothing plays in the bare shell).
+    virtual void StopMusic() {}
+
+protected:
     RenderHost* Host() { return m_host; }
     DeviceInfo& CurrentDevice();
     const DisplayMode& CurrentMode();

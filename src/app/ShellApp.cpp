@@ -8,6 +8,8 @@
 #include "platform/MessageBox.h"
 #include "platform/Runtime.h"
 #include "platform/Timer.h"
+#include "saver/MusicPlayer.h"
+#include "saver/SettingsRecords.h"
 #include "scene/EditorAids.h"
 #include "scene/Gizmos.h"
 #include "scene/Project.h"
@@ -160,6 +162,7 @@ HResult ShellApp::DrawFrame() {
     } else {
         device->Clear(0, nullptr, gfx::ClearFlags::kTarget | gfx::ClearFlags::kZBuffer, 0, 1.0f, 0);
     }
+    StepMusic();
     if (showStats && m_font && !scene::GetSceneRuntime().hooks.overlayTexts &&
         gfx::Succeeded(device->BeginScene())) {
         m_font->DrawText(2, 0, 0xffffff00, FrameStats());
@@ -167,6 +170,29 @@ HResult ShellApp::DrawFrame() {
         device->EndScene();
     }
     return gfx::kOk;
+}
+
+void ShellApp::SetMusic(saver::MusicPlayer* music, int32_t musicMode) {
+    m_music = music;
+    m_musicMode = musicMode;
+}
+
+void ShellApp::StopMusic() {
+    if (m_music != nullptr) {
+        m_music->StopMusic();
+    }
+}
+
+void ShellApp::StepMusic() {
+    scene::SceneRuntime& runtime = scene::GetSceneRuntime();
+    if (m_music == nullptr || m_musicMode != saver::kMusicBuiltIn ||
+        !platform::GetRuntime().playing || runtime.project == nullptr ||
+        runtime.project->MusicPath().empty() || m_setup == nullptr) {
+        return;
+    }
+    // Music files of a built screensaver are extracted into the temp folder.
+    saver::StepSceneMusic(*m_music, m_setup->Folders().TempPath(runtime.project->MusicPath()),
+                          runtime.pass.sceneTime);
 }
 
 HResult ShellApp::LoseDeviceResources() {

@@ -9,6 +9,9 @@
 
 #include "app/RenderApp.h"
 
+namespace saver {
+class MusicPlayer;
+}
 namespace scene {
 class Project;
 class Scene;
@@ -37,6 +40,12 @@ public:
     // The process's set-up, which gets each device the shell makes. Not owned.
     void SetAppSetup(AppSetup* setup) { m_setup = setup; }
 
+    // The music player (not owned) and the player's music mode: in mode 0
+    // (built-in music) a playing screensaver plays its project's music file
+    // from the temp folder by the scene rule, every frame.
+    void SetMusic(saver::MusicPlayer* music, int32_t musicMode);
+    void StopMusic() override;
+
 protected:
     bool AcceptDevice(const DeviceInfo& device, VertexProcessing behaviour,
                       gfx::Format format) override;
@@ -50,10 +59,13 @@ protected:
 
 private:
     void OpenStartDocument();
+    void StepMusic();
 
     std::unique_ptr<gfx::TextureFont> m_font;
     std::unique_ptr<scene::Project> m_project;
-    AppSetup* m_setup = nullptr;  // Not owned.
+    AppSetup* m_setup = nullptr;            // Not owned.
+    saver::MusicPlayer* m_music = nullptr;  // Not owned.
+    int32_t m_musicMode = 1;                // music off until the player sets it
 };
 
 }  // namespace app

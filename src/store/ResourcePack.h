@@ -62,6 +62,8 @@ class ResourcePacks {
 public:
     ResourcePack& First() { return m_first; }
     ResourcePack& Second() { return m_second; }
+    const ResourcePack& First() const { return m_first; }
+    const ResourcePack& Second() const { return m_second; }
 
     // Nothing unless the runtime's playing flag is set.
     std::optional<std::span<const uint8_t>> Find(std::string_view fileName) const;

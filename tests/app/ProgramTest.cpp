@@ -15,6 +15,8 @@
 #include <QThread>
 #include <string>
 
+#include "platform/Files.h"
+#include "store/ProjectRecord.h"
 #include "support/QtApp.h"
 #include "support/TempDir.h"
 
@@ -155,6 +157,60 @@ TEST_F(ProgramTest, TheWindowShowsTheDemoWithItsTextures) {
     EXPECT_GT(dark, area / 20);
     EXPECT_GT(blue, area / 20);
     EXPECT_GT(bright, area / 20);
+}
+
+TEST_F(ProgramTest, ConfigureModeOpensTheSetup) {
+    QString printed;
+    ASSERT_EQ(Run(kTool, {"make-demo", QString::fromStdString(work.Path())}, &printed), 0)
+        << printed.toStdString();
+    store::ProjectRecord record;
+    record.name = "Coral Dreams";
+    record.scenePaths[0] = work / "demo.X2";
+    record.outputPath = work / "coral.NR";
+    const std::string project = work / "coral.P3";
+    ASSERT_TRUE(platform::WriteWholeFile(project, record.Build().SerializeToVector()));
+    const std::string aquarium = work / "aquarium.scr";
+    const std::string plain = work / "plain.scr";
+    ASSERT_EQ(
+        Run(kTool,
+            {QString::fromStdString(std::string("build-saver")), QString::fromStdString(project),
+             "--out", QString::fromStdString(aquarium), "--aquarium"},
+            &printed),
+        0)
+        << printed.toStdString();
+    ASSERT_EQ(Run(kTool,
+                  {"build-saver", QString::fromStdString(project), "--out",
+                   QString::fromStdString(plain)},
+                  &printed),
+              0)
+        << printed.toStdString();
+    // The installed tank, as /installsat leaves it.
+    const std::string data = home / "data/Nerulia 2/data/";
+    ASSERT_TRUE(platform::MakeFolders(data));
+    ASSERT_TRUE(
+        platform::WriteWholeFile(data + "coral.NR", *platform::ReadWholeFile(work / "coral.NR")));
+
+    // An aquarium build opens the setup form, any other build dialog 180.
+    const std::pair<std::string, QString> cases[] = {{aquarium, "Nerulia 2"},
+                                                     {plain, "Coral Dreams Setup"}};
+    for (const auto& [saver, title] : cases) {
+        QProcess configure;
+        configure.setProcessEnvironment(environment);
+        configure.start(kQlxm, {"/f", QString::fromStdString("'" + saver + "'"), "/c"});
+        ASSERT_TRUE(configure.waitForStarted(10000));
+        QRect window;
+        QElapsedTimer timer;
+        timer.start();
+        while (!window.isValid() && timer.elapsed() < 20000 &&
+               configure.state() == QProcess::Running) {
+            WaitFor(200);
+            window = WindowOnScreen(title);
+        }
+        const bool running = configure.state() == QProcess::Running;
+        Stop(configure);
+        EXPECT_TRUE(running) << configure.readAllStandardError().data();
+        EXPECT_TRUE(window.isValid()) << "no window titled " << title.toStdString();
+    }
 }
 
 TEST_F(ProgramTest, ASecondCopySaysWhyItEnds) {

@@ -169,7 +169,8 @@ bool RunShellCommand(RenderApp& shell, int command, QWidget* parent) {
             shell.SingleStep();
             return true;
         case kCommandStopMusic:
-            return true;  // no music plays yet
+            shell.StopMusic();
+            return true;
         default:
             return false;
     }
