@@ -5,6 +5,7 @@
 #include "FishPlan.h"
 #include "Music.h"
 #include "SpeciesTextures.h"
+#include "TankTextures.h"
 #include "platform/Files.h"
 
 namespace content {
@@ -60,6 +61,21 @@ bool WriteMusic(const std::string& folder, ContentReport& report, std::string& e
     return true;
 }
 
+bool WriteTankTextures(const std::string& folder, ContentReport& report, std::string& error) {
+    for (const TankTexture& texture : TankTextures()) {
+        const std::string path = platform::JoinPath(folder, texture.file);
+        if (!Written(WriteDdsFile(path, texture.image), path, report, error)) {
+            return false;
+        }
+    }
+    if (!WriteCausticSequence(folder, "caust", 101, report.files) ||
+        !WriteCausticSequence(folder, "causb", 202, report.files)) {
+        error = "cannot write the caustic sequences into " + folder;
+        return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 const std::vector<TankMusic>& TankMusicList() {
@@ -99,14 +115,16 @@ bool WriteContentSet(const std::string& folder, ContentReport& report, std::stri
     const std::string fish = platform::JoinPath(folder, "fish");
     const std::string textures = platform::JoinPath(folder, "Textures");
     const std::string music = platform::JoinPath(folder, "music");
-    for (const std::string& sub : {fish, textures, music}) {
+    const std::string tank = platform::JoinPath(folder, "tank");
+    for (const std::string& sub : {fish, textures, music, tank}) {
         if (!platform::MakeFolders(sub)) {
             error = "cannot make the folder " + sub;
             return false;
         }
     }
     return WriteFishModels(fish, report, error) && WriteSpeciesTextures(fish, report, error) &&
-           WriteEffectTextures(textures, report, error) && WriteMusic(music, report, error);
+           WriteEffectTextures(textures, report, error) && WriteMusic(music, report, error) &&
+           WriteTankTextures(tank, report, error);
 }
 
 }  // namespace content

@@ -3,6 +3,7 @@
 //   fish/       the fish meshes and the species textures
 //   Textures/   textures the effects and the player share (toon ramps, ...)
 //   music/      one MIDI piece per tank
+//   tank/       the tanks' textures (caustics, bubbles, sand, rock, decorations)
 // Everything is made from code with fixed seeds: the same program writes
 // the same bytes.
 

@@ -5,16 +5,18 @@
 #include "Canvas.h"
 #include "ContentSet.h"
 #include "SpeciesTextures.h"
+#include "TankTextures.h"
 #include "platform/Files.h"
 
 namespace tool {
 
 const char* const kMakeContentHelp =
-    "usage: qlxm-tool make-content FOLDER [--sheet FILE.png]\n"
+    "usage: qlxm-tool make-content FOLDER [--sheets DIR]\n"
     "Writes the default content into FOLDER (created when missing): the fish\n"
     "meshes and species textures (fish/) and the shared textures (Textures/).\n"
     "Everything is generated from code; the same program writes the same files.\n"
-    "--sheet also writes all species pictures side by side as one PNG.\n";
+    "--sheets also writes species.png (every species picture) and tank.png (the\n"
+    "tanks' textures) into DIR.\n";
 
 int MakeContentCommand(const std::vector<std::string>& args) {
     std::string folder;
@@ -24,7 +26,7 @@ int MakeContentCommand(const std::vector<std::string>& args) {
             std::fputs(kMakeContentHelp, stdout);
             return 0;
         }
-        if (args[i] == "--sheet" && i + 1 < args.size()) {
+        if (args[i] == "--sheets" && i + 1 < args.size()) {
             sheet = args[++i];
         } else if (folder.empty() && !args[i].empty() && args[i][0] != '-') {
             folder = args[i];
@@ -48,9 +50,15 @@ int MakeContentCommand(const std::vector<std::string>& args) {
         std::fprintf(stderr, "make-content: %s\n", error.c_str());
         return 1;
     }
-    if (!sheet.empty() && !content::WritePngFile(sheet, content::SpeciesContactSheet())) {
-        std::fprintf(stderr, "make-content: cannot write %s\n", sheet.c_str());
-        return 1;
+    if (!sheet.empty()) {
+        const std::string species = platform::JoinPath(sheet, "species.png");
+        const std::string tank = platform::JoinPath(sheet, "tank.png");
+        if (!platform::MakeFolders(sheet) ||
+            !content::WritePngFile(species, content::SpeciesContactSheet()) ||
+            !content::WritePngFile(tank, content::TankTextureSheet())) {
+            std::fprintf(stderr, "make-content: cannot write the sheets into %s\n", sheet.c_str());
+            return 1;
+        }
     }
     std::printf("wrote %zu files into %s\n", report.files.size(), folder.c_str());
     return 0;

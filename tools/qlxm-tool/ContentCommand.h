@@ -1,7 +1,7 @@
 #pragma once
-// `qlxm-tool make-content FOLDER [--sheet FILE.png]`: the default content
-// (content/ContentSet.h) written into FOLDER; --sheet also writes the species
-// pictures side by side.
+// `qlxm-tool make-content FOLDER [--sheets DIR]`: the default content
+// (content/ContentSet.h) written into FOLDER; --sheets also writes the
+// species pictures and the tank textures side by side.
 
 #include <string>
 #include <vector>
