@@ -8,17 +8,21 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <map>
 #include <optional>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "Canvas.h"
 #include "ContentSet.h"
+#include "Decorations.h"
 #include "FishMesh.h"
 #include "FishPlan.h"
 #include "Music.h"
 #include "RenderCommand.h"
 #include "SpeciesTextures.h"
+#include "TankTextures.h"
 #include "app/setup/AppSetup.h"
 #include "gfx/device/EglHeadlessContext.h"
 #include "gfx/device/RecordingDevice.h"
@@ -218,6 +222,98 @@ TEST(FishModels, HaveTheirFramesAndShowTheirPictureFromTheSide) {
             }
         }
         EXPECT_GT(coloured, 384 * 384 / 30);
+    }
+    setup.reset();
+    platform::GetRuntime().Reset();
+    scene::GetSceneRuntime().Reset();
+}
+
+// The decorations carry the frames the aquarium's decorations look for, stay
+// small, load, and show their textures when drawn.
+TEST(DecorationModels, HaveTheirFramesLoadAndShowTheirTextures) {
+    const std::map<std::string, std::vector<std::string>> frames = {
+        {"grass.x", {"grass", "b1", "b2", "b3", "b4", "b5"}},
+        {"mushroom.x", {"mushroom", "b1", "b2", "b3", "b4", "b5"}},
+        {"algae.x", {"algae", "b1", "b2", "b3", "b4", "b5", "b6", "b7"}},
+        {"purpletree.x", {"purple-tree", "b1", "b2", "b3", "b4", "b5", "b6", "b7"}},
+        {"growth.x",
+         {"m1b1", "m1b2", "m1b3", "m1b4", "m2b1", "m2b2", "m3b1", "m3b2", "m3b3", "m3b4"}},
+        {"clam.x", {"front", "back"}},
+        {"starfish.x",
+         {"root", "t11", "t21", "t31", "t41", "t51", "t12", "t22", "t32", "t42", "t52"}},
+    };
+    testsupport::IsolatedHome home;
+    testsupport::TempDir dir;
+    platform::GetRuntime().Reset();
+    scene::GetSceneRuntime().Reset();
+    std::optional<app::AppSetup> setup;
+    if (gfx::EglHeadlessContext::DisplayAvailable()) {
+        setup.emplace();
+    }
+    for (const content::TankTexture& texture : content::TankTextures()) {
+        ASSERT_TRUE(content::WriteDdsFile(dir / texture.file, texture.image));
+    }
+    for (const content::DecorationModel& model : content::DecorationModels()) {
+        SCOPED_TRACE(model.file);
+        EXPECT_LE(model.triangles, 4000u);
+        std::string why;
+        const std::unique_ptr<gfx::XDocument> document =
+            gfx::StandardXFile().LoadFromMemory(model.bytes, &why);
+        ASSERT_NE(document, nullptr) << why;
+        const std::string path = dir / model.file;
+        ASSERT_TRUE(platform::WriteWholeFile(path, model.bytes));
+        if (!setup) {
+            continue;
+        }
+        gfx::RecordingDevice recording;
+        setup->SetDevice(&recording);
+        {
+            scene::Scene scene;
+            scene.SetBackground({0.05f, 0.1f, 0.2f, 1.0f});
+            scene.SetAmbient({0.6f, 0.6f, 0.6f, 1.0f});
+            ASSERT_EQ(scene.AddObjectFromFile(path, 0), 0);
+            scene::SceneObject* object = scene.Object(0);
+            object->Block().AssignScale({1.0f, 1.0f, 1.0f});
+            // Every frame it should hold is there.
+            if (auto expected = frames.find(model.file); expected != frames.end()) {
+                for (const std::string& name : expected->second) {
+                    bool found = false;
+                    object->ForEachNode(
+                        [&](scene::SceneObject& node) { found = found || node.Name() == name; });
+                    EXPECT_TRUE(found) << name;
+                }
+            }
+            const bool wall = model.file == "reefwall.x";
+            const bool flat = model.file == "starfish.x";
+            scene::Camera* camera = scene.CameraAt(scene.CurrentCameraIndex());
+            const float distance = wall ? 1400.0f : 260.0f;
+            camera->Block().Assign({0.0f, flat ? 0.0f : 60.0f, -distance},
+                                   {0.0f, flat ? 0.0f : -0.15f, 1.0f}, {0.0f, 1.0f, 0.0f});
+            camera->SetProjection(0.7853982f, 1.0f, 1.0f, 5000.0f);
+            ASSERT_TRUE(scene::SaveScene(scene, dir / "decoration.X2"));
+        }
+        setup->Textures().ReleaseAll();
+        setup->SetDevice(nullptr);
+        tool::RenderRequest request;
+        request.scenePath = dir / "decoration.X2";
+        request.width = 256;
+        request.height = 256;
+        gfx::Image image;
+        std::string error;
+        ASSERT_TRUE(tool::RenderSceneImage(*setup, request, image, error)) << error;
+        if (const char* out = std::getenv("QLX_WRITE_IMAGES")) {
+            gfx::WritePng(std::string(out) + "/decoration-" + model.file + ".png", image);
+        }
+        // Drawn with its texture: pixels that are neither the background nor
+        // plain white.
+        int drawn = 0;
+        for (uint32_t p : gfx::SurfaceToArgb(image, 0, 0)) {
+            const uint32_t rgb = p & 0xffffff;
+            if (rgb != 0x0d1a33 && rgb != 0xffffff && rgb != 0x0c1933) {
+                ++drawn;
+            }
+        }
+        EXPECT_GT(drawn, 256 * 256 / 50);
     }
     setup.reset();
     platform::GetRuntime().Reset();

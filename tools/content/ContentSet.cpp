@@ -1,6 +1,7 @@
 #include "ContentSet.h"
 
 #include "Canvas.h"
+#include "Decorations.h"
 #include "FishMesh.h"
 #include "FishPlan.h"
 #include "Music.h"
@@ -65,6 +66,12 @@ bool WriteTankTextures(const std::string& folder, ContentReport& report, std::st
     for (const TankTexture& texture : TankTextures()) {
         const std::string path = platform::JoinPath(folder, texture.file);
         if (!Written(WriteDdsFile(path, texture.image), path, report, error)) {
+            return false;
+        }
+    }
+    for (const DecorationModel& model : DecorationModels()) {
+        const std::string path = platform::JoinPath(folder, model.file);
+        if (!Written(platform::WriteWholeFile(path, model.bytes), path, report, error)) {
             return false;
         }
     }

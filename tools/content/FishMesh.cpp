@@ -444,7 +444,7 @@ std::vector<uint8_t> BuildFishModel(const FishPlan& p, FishMeshStats* stats,
         *stats = model.Stats();
     }
     const gfx::XFrameNode roots[] = {model.Top().Flatten()};
-    return gfx::WriteFramesToX(roots);
+    return gfx::WriteFramesToX(roots, {gfx::XFormat::Binary, 32});
 }
 
 }  // namespace content
