@@ -6,6 +6,7 @@
 
 #include "Canvas.h"
 #include "ContentRandom.h"
+#include "HelpTextures.h"
 #include "gfx/image/PixelConvert.h"
 #include "gfx/image/Resample.h"
 #include "platform/Files.h"
@@ -303,6 +304,8 @@ std::vector<TankTexture> TankTextures() {
     out.push_back({"growth.dds", Growth()});
     out.push_back({"clam.dds", ClamShell()});
     out.push_back({"starfish.dds", StarfishSkin()});
+    out.push_back({"help1.dds", HelpPanel()});
+    out.push_back({"help2.dds", HelpBanner()});
     return out;
 }
 
