@@ -7,6 +7,7 @@
 #include "Canvas.h"
 #include "FishPlan.h"
 #include "gfx/image/PixelConvert.h"
+#include "gfx/image/Resample.h"
 
 namespace content {
 namespace {
@@ -779,18 +780,23 @@ gfx::Image PaintSpecies(const SpeciesArt& species) {
 
 gfx::Image SpeciesContactSheet() {
     constexpr uint32_t kColumns = 6;
+    constexpr uint32_t kCellWidth = 192;
+    constexpr uint32_t kCellHeight = 96;
     const auto& list = SpeciesArtList();
     const uint32_t rows = (static_cast<uint32_t>(list.size()) + kColumns - 1) / kColumns;
     gfx::Image sheet =
-        *gfx::Image::Create(gfx::Format::A8R8G8B8, kColumns * kWidth, rows * kHeight);
+        *gfx::Image::Create(gfx::Format::A8R8G8B8, kColumns * kCellWidth, rows * kCellHeight);
     std::vector<uint32_t> out(static_cast<size_t>(sheet.Width()) * sheet.Height(), 0xff2a4a68);
+    gfx::ImageFilter filter;
     for (size_t i = 0; i < list.size(); ++i) {
-        const std::vector<uint32_t> art = gfx::SurfaceToArgb(PaintSpecies(list[i]), 0, 0);
-        const uint32_t ox = static_cast<uint32_t>(i % kColumns) * kWidth;
-        const uint32_t oy = static_cast<uint32_t>(i / kColumns) * kHeight;
-        for (uint32_t y = 0; y < kHeight; ++y) {
-            for (uint32_t x = 0; x < kWidth; ++x) {
-                const uint32_t p = art[y * kWidth + x];
+        const gfx::Image small =
+            *gfx::ResizeImage(PaintSpecies(list[i]), kCellWidth, kCellHeight, filter);
+        const std::vector<uint32_t> art = gfx::SurfaceToArgb(small, 0, 0);
+        const uint32_t ox = static_cast<uint32_t>(i % kColumns) * kCellWidth;
+        const uint32_t oy = static_cast<uint32_t>(i / kColumns) * kCellHeight;
+        for (uint32_t y = 0; y < kCellHeight; ++y) {
+            for (uint32_t x = 0; x < kCellWidth; ++x) {
+                const uint32_t p = art[y * kCellWidth + x];
                 const float a = static_cast<float>(p >> 24) / 255.0f;
                 uint32_t& d = out[static_cast<size_t>(oy + y) * sheet.Width() + ox + x];
                 uint32_t blended = 0xff000000;

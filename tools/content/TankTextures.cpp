@@ -310,7 +310,7 @@ std::vector<TankTexture> TankTextures() {
 }
 
 gfx::Image TankTextureSheet() {
-    constexpr uint32_t kCell = 128;
+    constexpr uint32_t kCell = 96;
     std::vector<gfx::Image> tiles;
     for (const TankTexture& texture : TankTextures()) {
         tiles.push_back(*gfx::ConvertImage(texture.image, gfx::Format::A8R8G8B8));
