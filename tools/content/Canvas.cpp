@@ -137,6 +137,25 @@ float FractalNoise(float x, float y, uint32_t seed, int octaves, int period) {
     return sum / total;
 }
 
+void BlendOnto(std::vector<uint32_t>& sheet, uint32_t width, const gfx::Image& tile, uint32_t x,
+               uint32_t y) {
+    const std::vector<uint32_t> texels = gfx::SurfaceToArgb(tile, 0, 0);
+    for (uint32_t ty = 0; ty < tile.Height(); ++ty) {
+        for (uint32_t tx = 0; tx < tile.Width(); ++tx) {
+            const uint32_t p = texels[static_cast<size_t>(ty) * tile.Width() + tx];
+            const float a = static_cast<float>(p >> 24) / 255.0f;
+            uint32_t& d = sheet[static_cast<size_t>(y + ty) * width + x + tx];
+            uint32_t blended = 0xff000000;
+            for (int shift : {16, 8, 0}) {
+                const float src = static_cast<float>((p >> shift) & 0xff);
+                const float dst = static_cast<float>((d >> shift) & 0xff);
+                blended |= static_cast<uint32_t>(src * a + dst * (1.0f - a)) << shift;
+            }
+            d = blended;
+        }
+    }
+}
+
 gfx::Image WithMips(const gfx::Image& image, gfx::Format format, bool wrap) {
     gfx::Image chain = *gfx::Image::Create(gfx::Format::A8R8G8B8, image.Width(), image.Height(),
                                            gfx::FullMipCount(image.Width(), image.Height()));

@@ -57,6 +57,11 @@ float ValueNoise(float x, float y, uint32_t seed, int period = 0);
 // Octaves of value noise, each twice as fine and half as strong.
 float FractalNoise(float x, float y, uint32_t seed, int octaves, int period = 0);
 
+// Blends level 0 of an A8R8G8B8 tile over the opaque ARGB pixels of a
+// sheet width pixels wide, the tile's top left at (x, y). For contact sheets.
+void BlendOnto(std::vector<uint32_t>& sheet, uint32_t width, const gfx::Image& tile, uint32_t x,
+               uint32_t y);
+
 // An image with its full mip chain (triangle filter) in the given format
 // (A8R8G8B8, DXT1 or DXT5).
 gfx::Image WithMips(const gfx::Image& image, gfx::Format format, bool wrap);

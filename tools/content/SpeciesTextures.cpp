@@ -791,23 +791,8 @@ gfx::Image SpeciesContactSheet() {
     for (size_t i = 0; i < list.size(); ++i) {
         const gfx::Image small =
             *gfx::ResizeImage(PaintSpecies(list[i]), kCellWidth, kCellHeight, filter);
-        const std::vector<uint32_t> art = gfx::SurfaceToArgb(small, 0, 0);
-        const uint32_t ox = static_cast<uint32_t>(i % kColumns) * kCellWidth;
-        const uint32_t oy = static_cast<uint32_t>(i / kColumns) * kCellHeight;
-        for (uint32_t y = 0; y < kCellHeight; ++y) {
-            for (uint32_t x = 0; x < kCellWidth; ++x) {
-                const uint32_t p = art[y * kCellWidth + x];
-                const float a = static_cast<float>(p >> 24) / 255.0f;
-                uint32_t& d = out[static_cast<size_t>(oy + y) * sheet.Width() + ox + x];
-                uint32_t blended = 0xff000000;
-                for (int shift : {16, 8, 0}) {
-                    const float src = static_cast<float>((p >> shift) & 0xff);
-                    const float dst = static_cast<float>((d >> shift) & 0xff);
-                    blended |= static_cast<uint32_t>(src * a + dst * (1.0f - a)) << shift;
-                }
-                d = blended;
-            }
-        }
+        BlendOnto(out, sheet.Width(), small, static_cast<uint32_t>(i % kColumns) * kCellWidth,
+                  static_cast<uint32_t>(i / kColumns) * kCellHeight);
     }
     gfx::ArgbToSurface(out, sheet, 0, 0);
     return sheet;

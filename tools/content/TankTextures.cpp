@@ -325,23 +325,8 @@ gfx::Image TankTextureSheet() {
     gfx::ImageFilter filter;
     for (size_t i = 0; i < tiles.size(); ++i) {
         const gfx::Image tile = *gfx::ResizeImage(tiles[i], kCell, kCell, filter);
-        const std::vector<uint32_t> texels = gfx::SurfaceToArgb(tile, 0, 0);
-        const uint32_t ox = static_cast<uint32_t>(i % columns) * kCell;
-        const uint32_t oy = static_cast<uint32_t>(i / columns) * kCell;
-        for (uint32_t y = 0; y < kCell; ++y) {
-            for (uint32_t x = 0; x < kCell; ++x) {
-                const uint32_t p = texels[y * kCell + x];
-                const float a = static_cast<float>(p >> 24) / 255.0f;
-                uint32_t& d = out[static_cast<size_t>(oy + y) * sheet.Width() + ox + x];
-                uint32_t blended = 0xff000000;
-                for (int shift : {16, 8, 0}) {
-                    const float src = static_cast<float>((p >> shift) & 0xff);
-                    const float dst = static_cast<float>((d >> shift) & 0xff);
-                    blended |= static_cast<uint32_t>(src * a + dst * (1.0f - a)) << shift;
-                }
-                d = blended;
-            }
-        }
+        BlendOnto(out, sheet.Width(), tile, static_cast<uint32_t>(i % columns) * kCell,
+                  static_cast<uint32_t>(i / columns) * kCell);
     }
     gfx::ArgbToSurface(out, sheet, 0, 0);
     return sheet;
