@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "app/CommandLine.h"
+#include "app/SaverLinks.h"
+#include "app/SaverSession.h"
 #include "app/ShellApp.h"
 #include "app/StartupSettings.h"
 #include "app/setup/AppSetup.h"
@@ -19,7 +21,9 @@
 
 namespace app {
 
+class ForeignWindow;
 class RenderWindow;
+class SignalExit;
 
 class MainApp {
 public:
@@ -40,11 +44,20 @@ public:
     ShellApp& Shell() { return m_shell; }
     RenderWindow* View() { return m_view; }
     QMainWindow* MainWindow() { return m_mainWindow.get(); }
+    // The running screensaver (Saver and Preview modes), else null.
+    SaverSession* Session() { return m_session.get(); }
+
+    // The aquarium, settings and music the player works with (null ones
+    // until their layers are installed). Set before InitInstance.
+    void SetSaverLinks(SaverLinks links) { m_links = links; }
 
 private:
     bool StartPlayer();
     bool StartEditor();
     bool StartRenderWindow(QWidget* container, bool fullscreen);
+    bool StartScreensaver();
+    bool StartInGivenWindow(uint64_t window);
+    bool CreateShell(bool fullscreen);
 
     // Declared before the shell: the shell's device objects go first.
     std::unique_ptr<AppSetup> m_setup;
@@ -56,6 +69,11 @@ private:
     store::PackedArchive m_archive;
     store::ResourcePacks m_packs;
     std::unique_ptr<QMainWindow> m_mainWindow;
+    SaverLinks m_links = SaverLinks::Null();
+    std::unique_ptr<SaverSession> m_session;
+    std::unique_ptr<SignalExit> m_signals;
+    // Declared before the view: the view, its child, goes first.
+    std::unique_ptr<ForeignWindow> m_foreign;
     RenderWindow* m_view = nullptr;  // owned by its container or m_ownedView
     std::unique_ptr<RenderWindow> m_ownedView;
 };

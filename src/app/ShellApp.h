@@ -4,8 +4,11 @@
 // editor's preferences for its aids, the first scene, and the frame (the
 // scene render pass for the current scene, then the statistics lines).
 
+#include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "app/RenderApp.h"
 
@@ -37,6 +40,16 @@ public:
     // The process's set-up, which gets each device the shell makes. Not owned.
     void SetAppSetup(AppSetup* setup) { m_setup = setup; }
 
+    // The player's project record (key 10001 of its pack): applied to the
+    // project with the first device, while the runtime plays.
+    void SetPlayerProjectRecord(std::vector<uint8_t> record) { m_playerRecord = std::move(record); }
+    // The player's exit routine, run when the player's window is minimised
+    // and after a fatal device error.
+    std::function<void()> playerExit;
+
+    // The shared texture font (null after the final release). Not owned.
+    gfx::TextureFont* Font() { return m_font.get(); }
+
 protected:
     bool AcceptDevice(const DeviceInfo& device, VertexProcessing behaviour,
                       gfx::Format format) override;
@@ -47,13 +60,16 @@ protected:
     gfx::HResult LoseDeviceResources() override;
     gfx::HResult DeleteDeviceResources() override;
     gfx::HResult FinalRelease() override;
+    void PlayerExit() override;
 
 private:
     void OpenStartDocument();
+    void LoadPlayerProject();
 
     std::unique_ptr<gfx::TextureFont> m_font;
     std::unique_ptr<scene::Project> m_project;
     AppSetup* m_setup = nullptr;  // Not owned.
+    std::vector<uint8_t> m_playerRecord;
 };
 
 }  // namespace app
