@@ -52,7 +52,7 @@ bool MainApp::InitInstance(const std::string& commandLine) {
     // draws into a window it was given (XScreenSaver starts one hack per
     // screen, and a preview beside them) is exempt from it.
     const char* xscreensaverWindow = std::getenv("XSCREENSAVER_WINDOW");
-    m_request = ParseCommandLine(commandLine, store::OwnProgramIsMarked(),
+    m_request = ParseCommandLine(commandLine, store::OwnProgramIsMarked() || m_startedAsPlayer,
                                  platform::Folders::FromSettings(),
                                  xscreensaverWindow != nullptr ? xscreensaverWindow : "");
     if (!m_request.installRequested && !DrawsIntoGivenWindow(m_request) &&
@@ -82,8 +82,8 @@ bool MainApp::StartPlayer() {
     const bool marked = store::OwnProgramIsMarked();
     std::string path = m_request.builtSaverPath;
     if (path.empty()) {
-        // An unmarked program started by XScreenSaver plays the installed
-        // screensaver.
+        // An unmarked program started by XScreenSaver, or under the player's
+        // name, plays the installed screensaver.
         path = marked ? store::OwnExecutablePath() : DefaultScreensaverPath(m_folders);
     }
     if (!marked && !platform::FileExists(path)) {

@@ -50,6 +50,10 @@ public:
     // The aquarium, settings and music the player works with (null ones
     // until their layers are installed). Set before InitInstance.
     void SetSaverLinks(SaverLinks links) { m_links = links; }
+    // Started under the player's own name ("nerulia"): the player, as a
+    // marked program is, playing the installed screensaver.
+    static constexpr const char* kPlayerName = "nerulia";
+    void SetStartedAsPlayer(bool player) { m_startedAsPlayer = player; }
 
 private:
     bool StartPlayer();
@@ -70,6 +74,7 @@ private:
     store::ResourcePacks m_packs;
     std::unique_ptr<QMainWindow> m_mainWindow;
     SaverLinks m_links = SaverLinks::Null();
+    bool m_startedAsPlayer = false;
     std::unique_ptr<SaverSession> m_session;
     std::unique_ptr<SignalExit> m_signals;
     // Declared before the view: the view, its child, goes first.

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QFile>
+#include <QStringList>
+#include <QXmlStreamReader>
+
 #include "platform/Files.h"
 #include "support/TempDir.h"
 
@@ -208,6 +212,53 @@ TEST(CommandLine, TakesTheDocumentOutBeforeTheSwitchesAreMatched) {
     platform::Folders folders = platform::Folders::FromInstall("/opt/nerulia");
     EXPECT_EQ(app::ParseCommandLine(app::JoinArguments(arguments), false, folders).mode,
               app::RunMode::Editor);
+}
+
+}  // namespace
+
+namespace {
+
+// The hack entry XScreenSaver reads: its command and every option, with the
+// option's default filled in, are switches the program understands.
+TEST(HackEntry, OptionsMapOntoTheProgramSwitches) {
+    QFile file(QLX_SOURCE_DIR "/dist/nerulia.xml");
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    QXmlStreamReader xml(&file);
+    QStringList arguments;
+    QString name;
+    QString label;
+    while (!xml.atEnd()) {
+        if (xml.readNext() != QXmlStreamReader::StartElement) {
+            continue;
+        }
+        const QXmlStreamAttributes attributes = xml.attributes();
+        if (xml.name() == QLatin1String("screensaver")) {
+            name = attributes.value("name").toString();
+            label = attributes.value("_label").toString();
+        } else if (xml.name() == QLatin1String("command")) {
+            arguments << attributes.value("arg").toString();
+        } else if (xml.name() == QLatin1String("number")) {
+            arguments << attributes.value("arg").toString().replace(
+                "%", attributes.value("default").toString());
+        } else if (xml.name() == QLatin1String("boolean")) {
+            arguments << attributes.value("arg-set").toString();
+        }
+    }
+    ASSERT_FALSE(xml.hasError()) << xml.errorString().toStdString();
+    EXPECT_EQ(name, "nerulia");
+    EXPECT_EQ(label, "Nerulia");
+    EXPECT_EQ(arguments, (QStringList{"-root", "-delay 33333", "-fps"}));
+
+    platform::Folders folders = platform::Folders::FromInstall("/opt/nerulia");
+    app::StartRequest request =
+        app::ParseCommandLine(arguments.join(' ').toStdString(), false, folders);
+    EXPECT_TRUE(request.player);
+    EXPECT_TRUE(request.hack);
+    EXPECT_TRUE(request.rootWindow);
+    EXPECT_EQ(request.mode, app::RunMode::Saver);
+    EXPECT_EQ(request.frameDelayMicroseconds, 33333);
+    EXPECT_TRUE(request.showFrameCounter);
+    EXPECT_EQ(request.workingLine, "/s");
 }
 
 }  // namespace

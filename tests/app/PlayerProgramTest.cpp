@@ -286,6 +286,32 @@ TEST_F(PlayerProgramTest, PreviewsRunSideBySideAndNeverOutliveTheirWindows) {
     ExpectOnlyItsFilesSwept();
 }
 
+// Installed into a prefix, with the default screensaver where the default
+// content goes: XScreenSaver's "nerulia" finds it, and the program its
+// resources, with nothing else set up.
+TEST_F(PlayerProgramTest, InstalledPlayerPlaysTheScreensaverOfItsPrefix) {
+    const std::string prefix = work / "prefix";
+    ASSERT_EQ(Run(QLX_CMAKE_COMMAND,
+                  {"--install", QLX_BUILD_DIR, "--prefix", QString::fromStdString(prefix)}),
+              0);
+    for (const char* file :
+         {"bin/qlxm", "bin/qlxm-tool", "bin/nerulia", "share/qlxm/spot.x", "share/qlxm/point.x",
+          "share/qlxm/camera.x", "share/applications/quillax.desktop",
+          "share/xscreensaver/config/nerulia.xml"}) {
+        EXPECT_TRUE(platform::FileExists(prefix + "/" + file)) << file;
+    }
+    EXPECT_EQ(std::filesystem::read_symlink(prefix + "/bin/nerulia"), "qlxm");
+    ASSERT_TRUE(platform::MakeFolders(prefix + "/share/nerulia"));
+    std::filesystem::copy_file(saver, prefix + "/share/nerulia/Nerulia.scr");
+
+    std::unique_ptr<QWindow> host = MakeHostWindow(400, 300);
+    QProcess player;
+    Start(player, QString::fromStdString(prefix + "/bin/nerulia"), {"-window-id", Hex(*host)});
+    ExpectTheDemoPlays(*host, "player-installed.png");
+    EXPECT_LT(Terminate(player), 1000);
+    ExpectOnlyItsFilesSwept();
+}
+
 TEST_F(PlayerProgramTest, MarkedSaverRunsFullScreen) {
     QProcess player;
     Start(player, QString::fromStdString(saver), {});
