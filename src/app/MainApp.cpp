@@ -169,7 +169,10 @@ bool MainApp::StartScreensaver() {
     } else {
         const QList<QScreen*> screens = QGuiApplication::screens();
         if (display.adapter >= 0 && display.adapter < screens.size()) {
+            // The adapter of the render shell is the screen.
             m_view->setScreen(screens[display.adapter]);
+            m_shell.Request().usePreselectedDevice = true;
+            m_shell.Request().preselectedAdapter = static_cast<size_t>(display.adapter);
         }
         m_view->setFlags(Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
         m_view->setGeometry(m_view->screen()->geometry());

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <xcb/xcb.h>
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QImage>
@@ -18,6 +19,8 @@
 #include <QScreen>
 #include <QThread>
 #include <QWindow>
+
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -283,6 +286,29 @@ TEST_F(PlayerProgramTest, PreviewsRunSideBySideAndNeverOutliveTheirWindows) {
     EXPECT_EQ(one.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(two.state(), QProcess::Running);
     EXPECT_LT(Terminate(two), 1000);
+    ExpectOnlyItsFilesSwept();
+}
+
+// "-root" without $XSCREENSAVER_WINDOW: an older XScreenSaver marks its
+// window on the root with __SWM_VROOT, and the hack draws there.
+TEST_F(PlayerProgramTest, RootDrawsIntoTheVirtualRoot) {
+    std::unique_ptr<QWindow> host = MakeHostWindow(360, 270);
+    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    ASSERT_NE(x11, nullptr);
+    xcb_connection_t* connection = x11->connection();
+    xcb_intern_atom_reply_t* atom = xcb_intern_atom_reply(
+        connection, xcb_intern_atom(connection, 0, 11, "__SWM_VROOT"), nullptr);
+    ASSERT_NE(atom, nullptr);
+    const xcb_window_t id = static_cast<xcb_window_t>(host->winId());
+    xcb_change_property(connection, XCB_PROP_MODE_REPLACE, id, atom->atom, XCB_ATOM_WINDOW, 32, 1,
+                        &id);
+    xcb_flush(connection);
+    std::free(atom);
+
+    QProcess player;
+    Start(player, kQlxm, {"/f", "'" + QString::fromStdString(saver) + "'", "-root"});
+    ExpectTheDemoPlays(*host, "player-vroot.png");
+    EXPECT_LT(Terminate(player), 1000);
     ExpectOnlyItsFilesSwept();
 }
 
