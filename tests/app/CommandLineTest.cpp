@@ -247,7 +247,7 @@ TEST(HackEntry, OptionsMapOntoTheProgramSwitches) {
     ASSERT_FALSE(xml.hasError()) << xml.errorString().toStdString();
     EXPECT_EQ(name, "nerulia");
     EXPECT_EQ(label, "Nerulia");
-    EXPECT_EQ(arguments, (QStringList{"-root", "-delay 33333", "-fps"}));
+    EXPECT_EQ(arguments, (QStringList{"--root", "--delay 33333", "--fps"}));
 
     platform::Folders folders = platform::Folders::FromInstall("/opt/nerulia");
     app::StartRequest request =
