@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <string_view>
 
 #include "platform/Files.h"
 
@@ -29,20 +30,89 @@ std::string Trimmed(std::string text) {
     return start == std::string::npos ? std::string() : text.substr(start);
 }
 
-// XScreenSaver passes "-root" for the full-screen saver, "-window-id <id>" for
-// a preview window, or names the window in the environment.
-std::string MapXScreenSaverSwitches(std::string line, const std::string& environmentWindow) {
-    size_t windowId = line.find("-window-id");
-    if (windowId != std::string::npos) {
-        std::string id = Trimmed(line.substr(windowId + 10));
-        id = id.substr(0, id.find(' '));
-        line = "/p " + id;
-    } else if (Contains(line, "-root")) {
-        line = "/s";
-    } else if (!environmentWindow.empty() && Trimmed(line).empty()) {
-        line = "/s /p " + environmentWindow;
+std::vector<std::string> Words(const std::string& text) {
+    std::vector<std::string> words;
+    size_t at = 0;
+    while (at < text.size()) {
+        size_t start = text.find_first_not_of(' ', at);
+        if (start == std::string::npos) {
+            break;
+        }
+        size_t end = text.find(' ', start);
+        words.push_back(text.substr(start, end == std::string::npos ? end : end - start));
+        at = end;
     }
-    return line;
+    return words;
+}
+
+// A switch in XScreenSaver's spelling: one dash or two.
+bool IsHackSwitch(const std::string& word, const char* name) {
+    std::string_view text = word;
+    if (text.starts_with("--")) {
+        text.remove_prefix(2);
+    } else if (text.starts_with("-")) {
+        text.remove_prefix(1);
+    } else {
+        return false;
+    }
+    return text == name;
+}
+
+// Takes XScreenSaver's switches out of the remaining switches and puts the
+// program's own in their place.
+std::string MapXScreenSaverSwitches(const std::string& switches,
+                                    const std::string& environmentWindow, StartRequest& request) {
+    std::string windowId;
+    bool root = false;
+    std::string rest;
+    const std::vector<std::string> words = Words(switches);
+    for (size_t i = 0; i < words.size(); ++i) {
+        const std::string& word = words[i];
+        if (IsHackSwitch(word, "window-id") && i + 1 < words.size()) {
+            windowId = words[++i];
+        } else if (word.starts_with("-window-id=") || word.starts_with("--window-id=")) {
+            windowId = word.substr(word.find('=') + 1);
+        } else if (IsHackSwitch(word, "root")) {
+            root = true;
+        } else if (IsHackSwitch(word, "fps")) {
+            request.showFrameCounter = true;
+        } else if (IsHackSwitch(word, "delay") && i + 1 < words.size()) {
+            request.frameDelayMicroseconds = std::max<int64_t>(0, std::atoll(words[++i].c_str()));
+        } else {
+            rest += (rest.empty() ? "" : " ") + word;
+        }
+    }
+    const bool ownModeSwitch = Contains(rest, "/s") || Contains(rest, "/c") ||
+                               Contains(rest, "/a") || Contains(rest, "/p");
+    if (!windowId.empty()) {
+        request.hack = true;
+        return rest + (rest.empty() ? "" : " ") + "/p " + windowId;
+    }
+    if (root) {
+        request.hack = true;
+        if (!environmentWindow.empty()) {
+            return rest + (rest.empty() ? "" : " ") + "/s /p " + environmentWindow;
+        }
+        request.rootWindow = true;
+        return rest + (rest.empty() ? "" : " ") + "/s";
+    }
+    if (!environmentWindow.empty() && !ownModeSwitch) {
+        request.hack = true;
+        return rest + (rest.empty() ? "" : " ") + "/s /p " + environmentWindow;
+    }
+    return rest;
+}
+
+// "--window" as a word of its own ("--window-id" is XScreenSaver's).
+size_t FindWindowedSwitch(const std::string& line) {
+    for (size_t at = line.find("--window"); at != std::string::npos;
+         at = line.find("--window", at + 1)) {
+        size_t end = at + 8;
+        if (end == line.size() || line[end] == ' ') {
+            return at;
+        }
+    }
+    return std::string::npos;
 }
 
 }  // namespace
@@ -120,17 +190,13 @@ StartRequest ParseCommandLine(const std::string& rawCommandLine, bool marked,
         request.installRequested = true;
         assign("");
     }
-    if (size_t at = line.find("--window"); at != std::string::npos) {
+    if (size_t at = FindWindowedSwitch(line); at != std::string::npos) {
         request.windowed = true;
         erase(at, 8);
         if (Trimmed(line).empty()) {
             assign("/s");
         }
     }
-    if (std::string mapped = MapXScreenSaverSwitches(line, xscreensaverWindow); mapped != line) {
-        assign(mapped);
-    }
-
     if (size_t at = line.find("/t "); at != std::string::npos) {
         request.playFile = folders.DataPath(raw.substr(at + 3));
         assign("/s");
@@ -158,8 +224,13 @@ StartRequest ParseCommandLine(const std::string& rawCommandLine, bool marked,
         erase(builtSaver, end == std::string::npos ? std::string::npos : end + 1 - builtSaver);
     }
 
-    request.player = marked || builtSaver != std::string::npos;
     std::string switches = Trimmed(line);
+    // XScreenSaver's switches are read once the path of "/f" is out of the
+    // line, so a path holding "-root" is not taken for one.
+    if (!request.installRequested) {
+        switches = MapXScreenSaverSwitches(switches, xscreensaverWindow, request);
+    }
+    request.player = marked || builtSaver != std::string::npos || request.hack;
     request.workingLine = switches;
     if (!request.player) {
         request.mode = RunMode::Editor;
@@ -181,6 +252,23 @@ StartRequest ParseCommandLine(const std::string& rawCommandLine, bool marked,
         request.parentWindow = NumberAfter(switches, preview, 3);
     }
     return request;
+}
+
+bool DrawsIntoGivenWindow(const StartRequest& request) {
+    return request.player && (request.hack || request.parentWindow != 0);
+}
+
+float HackFrameTime(const StartRequest& request, float settingsFrameTimeMs) {
+    float frameTime = kHackFrameTimeMs;
+    if (request.frameDelayMicroseconds >= 0) {
+        frameTime = static_cast<float>(request.frameDelayMicroseconds) / 1000.0f;
+    } else if (settingsFrameTimeMs > 0.0f) {
+        frameTime = settingsFrameTimeMs;
+    }
+    if (request.mode == RunMode::Preview) {
+        frameTime = std::max(frameTime, kPreviewFrameTimeMs);
+    }
+    return frameTime;
 }
 
 bool InstallSatAlreadyPresent(const std::string& path, const platform::Folders& folders) {

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <QDesktopServices>
+#include <QCoreApplication>
 #include <QGuiApplication>
 #include <QMenu>
 #include <QMenuBar>
@@ -14,7 +15,9 @@
 
 #include "app/SingleInstance.h"
 #include "app/qt/PlainSetupDialog.h"
+#include "app/qt/ForeignWindow.h"
 #include "app/qt/RenderWindow.h"
+#include "app/qt/SaverWindow.h"
 #include "app/qt/SelectDeviceDialog.h"
 #include "app/qt/SetupForm.h"
 #include "platform/Files.h"
@@ -60,8 +63,15 @@ MainApp::~MainApp() {
 
 bool MainApp::InitInstance(const std::string& commandLine) {
     MigrateSettings();
-    bool installing = platform::ToLower(commandLine).find("--install") != std::string::npos;
-    if (!installing && !MayStart(ListProcesses(), static_cast<int>(getpid()))) {
+    // The switches are read before the single-instance rule: a run that
+    // draws into a window it was given (XScreenSaver starts one hack per
+    // screen, and a preview beside them) is exempt from it.
+    const char* xscreensaverWindow = std::getenv("XSCREENSAVER_WINDOW");
+    m_request = ParseCommandLine(commandLine, store::OwnProgramIsMarked() || m_startedAsPlayer,
+                                 platform::Folders::FromSettings(),
+                                 xscreensaverWindow != nullptr ? xscreensaverWindow : "");
+    if (!m_request.installRequested && !DrawsIntoGivenWindow(m_request) &&
+        !MayStart(ListProcesses(), static_cast<int>(getpid()))) {
         std::fprintf(stderr, "qlxm: another copy of the program is running; this one ends.\n");
         return false;
     }
@@ -72,9 +82,6 @@ bool MainApp::InitInstance(const std::string& commandLine) {
     m_values = StartupValues::Read();
     m_shell.SetFrameTime(m_values.frameTimeMs);
 
-    const char* xscreensaverWindow = std::getenv("XSCREENSAVER_WINDOW");
-    m_request = ParseCommandLine(commandLine, store::OwnProgramIsMarked(), m_folders,
-                                 xscreensaverWindow != nullptr ? xscreensaverWindow : "");
     if (!m_request.installSatPath.empty() &&
         !InstallSatAlreadyPresent(m_request.installSatPath, m_folders)) {
         m_tankInstalled = store::InstallTank(m_request.installSatPath, m_folders);
@@ -87,9 +94,14 @@ bool MainApp::InitInstance(const std::string& commandLine) {
 }
 
 bool MainApp::StartPlayer() {
-    std::string path =
-        m_request.builtSaverPath.empty() ? store::OwnExecutablePath() : m_request.builtSaverPath;
-    if (!m_request.builtSaverPath.empty() && !platform::FileExists(path)) {
+    const bool marked = store::OwnProgramIsMarked();
+    std::string path = m_request.builtSaverPath;
+    if (path.empty()) {
+        // An unmarked program started by XScreenSaver, or under the player's
+        // name, plays the installed screensaver.
+        path = marked ? store::OwnExecutablePath() : DefaultScreensaverPath(m_folders);
+    }
+    if (!marked && !platform::FileExists(path)) {
         platform::ShowMessage("error 008 (2438)");
         return false;
     }
@@ -109,8 +121,8 @@ bool MainApp::StartPlayer() {
     }
     m_setup->SetPacks(&m_packs);
     platform::Runtime& runtime = platform::GetRuntime();
-    runtime.playing = store::OwnProgramIsMarked();
-    runtime.markedPlayer = runtime.playing;
+    runtime.playing = marked;
+    runtime.markedPlayer = marked;
     switch (m_request.mode) {
         case RunMode::Saver:
             if (m_request.installRequested) {
@@ -119,14 +131,20 @@ bool MainApp::StartPlayer() {
                 RunConfigure();
                 return false;
             }
-            if (!StartRenderWindow(nullptr, !m_request.windowed && m_request.parentWindow == 0)) {
+            // The screensaver draws the content of the file it was given:
+            // its packs serve scenes, meshes and textures also for "/f".
+            runtime.playing = true;
+            if (!StartScreensaver()) {
                 return false;
             }
             StartPlayerMusic();
             return true;
         case RunMode::Preview:
-            runtime.playing = false;
-            return StartRenderWindow(nullptr, false);
+            // The screensaver, and the preview of it, draw the content of the
+            // file they were given: its packs serve scenes, meshes and
+            // textures also when the file came with "/f".
+            runtime.playing = true;
+            return StartScreensaver();
         case RunMode::Configure:
             // The setup runs here; with no window left the process ends.
             runtime.playing = false;
@@ -138,6 +156,102 @@ bool MainApp::StartPlayer() {
             return false;
     }
     return false;
+}
+
+bool MainApp::StartScreensaver() {
+    m_session = std::make_unique<SaverSession>(m_links, [] { QCoreApplication::quit(); });
+    // Non-media files (music) are used from the temp folder; the exit deletes
+    // exactly the files written here.
+    m_session->SetExtractedFiles(m_folders.temp, m_packs.First().Extract(m_folders.temp));
+    m_session->ForceFrameCounter(m_request.showFrameCounter);
+    if (std::optional<std::span<const uint8_t>> record = m_packs.First().ProjectRecord()) {
+        m_shell.SetPlayerProjectRecord(std::vector<uint8_t>(record->begin(), record->end()));
+    }
+    m_shell.showStats = false;
+    m_shell.playerExit = [this] { m_session->ExitScreensaver(); };
+    m_signals = std::make_unique<SignalExit>([this] { m_session->ExitScreensaver(); });
+    m_session->InstallOverlays(
+        m_shell.Font(), [this] { return m_shell.FramesPerSecond(); },
+        [this] {
+            const gfx::PresentParameters& present = m_shell.Present();
+            return std::pair{present.backBufferWidth, present.backBufferHeight};
+        });
+    m_session->Input().LoadPanZoom();
+
+    if (DrawsIntoGivenWindow(m_request)) {
+        m_shell.SetFrameTime(HackFrameTime(m_request, m_values.frameTimeMs));
+        uint64_t window = m_request.parentWindow;
+        if (m_request.rootWindow) {
+            window = ForeignWindow::RootTarget();
+        }
+        return StartInGivenWindow(window);
+    }
+
+    // Full screen on the chosen screen, above everything, without a cursor;
+    // with "--window" in a normal window.
+    auto view = std::make_unique<SaverWindow>(&m_shell, m_session.get());
+    m_view = view.get();
+    m_ownedView = std::move(view);
+    m_view->setTitle("Screen Saver");
+    const DisplayRequest display = m_links.settings->Display();
+    if (m_request.windowed) {
+        m_view->resize(1024, 768);
+        m_view->show();
+    } else {
+        const QList<QScreen*> screens = QGuiApplication::screens();
+        if (display.adapter >= 0 && display.adapter < screens.size()) {
+            // The adapter of the render shell is the screen.
+            m_view->setScreen(screens[display.adapter]);
+            m_shell.Request().usePreselectedDevice = true;
+            m_shell.Request().preselectedAdapter = static_cast<size_t>(display.adapter);
+        }
+        m_view->setFlags(Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
+        m_view->setGeometry(m_view->screen()->geometry());
+        m_view->showFullScreen();
+        m_view->raise();
+    }
+    m_shell.Request().mode.width = static_cast<uint32_t>(display.width);
+    m_shell.Request().mode.height = static_cast<uint32_t>(display.height);
+    m_shell.Request().mode.bits = static_cast<uint32_t>(display.depth);
+    return CreateShell(!m_request.windowed);
+}
+
+bool MainApp::StartInGivenWindow(uint64_t window) {
+    // XScreenSaver's window (or the preview box) owns the input: this window
+    // only draws, and the player ends with it.
+    auto view = std::make_unique<SaverWindow>(&m_shell, nullptr);
+    m_view = view.get();
+    m_ownedView = std::move(view);
+    m_view->setTitle("Screen Saver");
+    auto gone = [this] { m_session->ExitScreensaver(); };
+    if (ForeignWindow::IsRootWindow(window)) {
+        // The root window itself: a window covering the screen below all
+        // others, which the window manager leaves alone.
+        m_foreign = std::make_unique<ForeignWindow>(window, gone);
+        m_view->setFlags(Qt::Window | Qt::FramelessWindowHint | Qt::BypassWindowManagerHint |
+                         Qt::WindowStaysOnBottomHint | Qt::WindowTransparentForInput);
+        m_view->setGeometry(m_view->screen()->geometry());
+        m_view->show();
+    } else {
+        m_foreign = std::make_unique<ForeignWindow>(window, gone);
+        if (!m_foreign->Embed(m_view)) {
+            std::fprintf(stderr, "qlxm: no window 0x%llx to draw into\n",
+                         static_cast<unsigned long long>(window));
+            return false;
+        }
+        m_view->show();
+    }
+    return CreateShell(false);
+}
+
+bool MainApp::CreateShell(bool fullscreen) {
+    if (!m_view->CreateContext()) {
+        platform::ShowMessage("%s", ErrorText(kNoDirect3D, ErrorKind::Exit).c_str());
+        return false;
+    }
+    m_shell.Request().startFullscreen = fullscreen;
+    m_shell.Request().fullscreen = fullscreen;
+    return gfx::Succeeded(m_shell.Create(m_view, Screens()));
 }
 
 bool MainApp::StartEditor() {
@@ -171,14 +285,6 @@ bool MainApp::StartEditor() {
 bool MainApp::StartRenderWindow(QWidget*, bool fullscreen) {
     auto view = std::make_unique<RenderWindow>(&m_shell);
     m_view = view.get();
-    if (m_request.parentWindow != 0) {
-        // Render inside a window given by another program (XScreenSaver).
-        QWindow* foreign = QWindow::fromWinId(static_cast<WId>(m_request.parentWindow));
-        if (foreign != nullptr) {
-            view->setParent(foreign);
-            view->setGeometry(QRect(QPoint(0, 0), foreign->size()));
-        }
-    }
     if (m_mainWindow) {
         QWidget* container = QWidget::createWindowContainer(view.release(), m_mainWindow.get());
         container->setObjectName("c-render-surface");
@@ -309,6 +415,7 @@ void MainApp::ExitInstance() {
     m_musicTimer.stop();
     m_music->StopMusic();
     m_shell.Shutdown();
+    m_signals.reset();
 }
 
 }  // namespace app

@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "app/CommandLine.h"
+#include "app/SaverLinks.h"
+#include "app/SaverSession.h"
 #include "app/ShellApp.h"
 #include "app/StartupSettings.h"
 #include "app/setup/AppSetup.h"
@@ -22,7 +24,9 @@
 
 namespace app {
 
+class ForeignWindow;
 class RenderWindow;
+class SignalExit;
 
 class MainApp {
 public:
@@ -44,6 +48,16 @@ public:
     RenderWindow* View() { return m_view; }
     saver::MusicPlayer& Music() { return *m_music; }
     QMainWindow* MainWindow() { return m_mainWindow.get(); }
+    // The running screensaver (Saver and Preview modes), else null.
+    SaverSession* Session() { return m_session.get(); }
+
+    // The aquarium, settings and music the player works with (null ones
+    // until their layers are installed). Set before InitInstance.
+    void SetSaverLinks(SaverLinks links) { m_links = links; }
+    // Started under the player's own name ("nerulia"): the player, as a
+    // marked program is, playing the installed screensaver.
+    static constexpr const char* kPlayerName = "nerulia";
+    void SetStartedAsPlayer(bool player) { m_startedAsPlayer = player; }
 
 private:
     bool StartPlayer();
@@ -61,6 +75,9 @@ private:
     // Music at the player's start, by the current settings: the chosen file
     // in music mode 2, the project's music by the scene rule in mode 0.
     void StartPlayerMusic();
+    bool StartScreensaver();
+    bool StartInGivenWindow(uint64_t window);
+    bool CreateShell(bool fullscreen);
 
     // Declared before the shell: the shell's device objects go first, and
     // the shell's link to the music player goes before the player.
@@ -76,6 +93,12 @@ private:
     store::ResourcePacks m_packs;
     bool m_tankInstalled = false;  // "/installsat" installed a tank this start
     std::unique_ptr<QMainWindow> m_mainWindow;
+    SaverLinks m_links = SaverLinks::Null();
+    bool m_startedAsPlayer = false;
+    std::unique_ptr<SaverSession> m_session;
+    std::unique_ptr<SignalExit> m_signals;
+    // Declared before the view: the view, its child, goes first.
+    std::unique_ptr<ForeignWindow> m_foreign;
     RenderWindow* m_view = nullptr;  // owned by its container or m_ownedView
     std::unique_ptr<RenderWindow> m_ownedView;
 };

@@ -85,6 +85,8 @@ HResult ShellApp::CreateDeviceResources() {
     }
     if (!platform::GetRuntime().playing) {
         OpenStartDocument();
+    } else {
+        LoadPlayerProject();
     }
     // The project ticks every frame: the player follows its scene sequence
     // from the first tick; the editor's project moves only while the user
@@ -121,6 +123,15 @@ void ShellApp::OpenStartDocument() {
     if (opened && current != nullptr) {
         current->Play(anim::PlayMode::Loop);
     }
+}
+
+void ShellApp::LoadPlayerProject() {
+    std::vector<uint8_t> record = std::exchange(m_playerRecord, {});
+    if (record.empty() || m_project == nullptr) {
+        return;
+    }
+    // The scenes named by the record are read from the packs.
+    m_project->ApplyProjectRecord(record, scene::ApplyMode::Replace);
 }
 
 HResult ShellApp::RestoreDeviceResources() {
@@ -232,6 +243,12 @@ HResult ShellApp::DeleteDeviceResources() {
         m_setup->SetDevice(nullptr);
     }
     return gfx::kOk;
+}
+
+void ShellApp::PlayerExit() {
+    if (playerExit) {
+        playerExit();
+    }
 }
 
 HResult ShellApp::FinalRelease() {

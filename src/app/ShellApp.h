@@ -4,8 +4,11 @@
 // editor's preferences for its aids, the first scene, and the frame (the
 // scene render pass for the current scene, then the statistics lines).
 
+#include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "app/RenderApp.h"
 
@@ -45,6 +48,15 @@ public:
     // from the temp folder by the scene rule, every frame.
     void SetMusic(saver::MusicPlayer* music, int32_t musicMode);
     void StopMusic() override;
+    // The player's project record (key 10001 of its pack): applied to the
+    // project with the first device, while the runtime plays.
+    void SetPlayerProjectRecord(std::vector<uint8_t> record) { m_playerRecord = std::move(record); }
+    // The player's exit routine, run when the player's window is minimised
+    // and after a fatal device error.
+    std::function<void()> playerExit;
+
+    // The shared texture font (null after the final release). Not owned.
+    gfx::TextureFont* Font() { return m_font.get(); }
 
 protected:
     bool AcceptDevice(const DeviceInfo& device, VertexProcessing behaviour,
@@ -56,16 +68,19 @@ protected:
     gfx::HResult LoseDeviceResources() override;
     gfx::HResult DeleteDeviceResources() override;
     gfx::HResult FinalRelease() override;
+    void PlayerExit() override;
 
 private:
     void OpenStartDocument();
     void StepMusic();
+    void LoadPlayerProject();
 
     std::unique_ptr<gfx::TextureFont> m_font;
     std::unique_ptr<scene::Project> m_project;
     AppSetup* m_setup = nullptr;            // Not owned.
     saver::MusicPlayer* m_music = nullptr;  // Not owned.
     int32_t m_musicMode = 1;                // music off until the player sets it
+    std::vector<uint8_t> m_playerRecord;
 };
 
 }  // namespace app

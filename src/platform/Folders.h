@@ -13,6 +13,11 @@ struct Folders {
     std::string install;  // without a trailing separator
     std::string temp;     // install + "/temp/"
     std::string data;     // install + "/data/"
+    // The player's data installed with the program (<prefix>/share/nerulia/:
+    // the default screensaver, and the default tanks in its "data/"), read
+    // beside the user's own install folder; "" when the program is not
+    // installed that way. Filled by the application set-up.
+    std::string shared;
 
     static Folders FromInstall(const std::string& install);
     // Reads "Path" from the settings store.

@@ -1,5 +1,7 @@
 #include "store/ResourcePack.h"
 
+#include <algorithm>
+
 #include "platform/ByteIo.h"
 #include "platform/Files.h"
 #include "platform/Runtime.h"
@@ -72,19 +74,20 @@ std::optional<std::span<const uint8_t>> ResourcePack::FindFile(std::string_view 
     return std::nullopt;
 }
 
-int ResourcePack::Extract(const std::string& folder) const {
+std::vector<std::string> ResourcePack::Extract(const std::string& folder) const {
+    std::vector<std::string> written;
     if (!platform::MakeFolders(folder)) {
-        return 0;
+        return written;
     }
-    int written = 0;
     for (const File& file : m_files) {
         auto name = SafeFileName(file.path);
         if (!name || IsMediaFile(*name)) {
             continue;
         }
         if (platform::WriteWholeFile(platform::JoinPath(folder, *name), file.bytes.data(),
-                                     file.bytes.size())) {
-            ++written;
+                                     file.bytes.size()) &&
+            std::find(written.begin(), written.end(), *name) == written.end()) {
+            written.push_back(*name);
         }
     }
     return written;

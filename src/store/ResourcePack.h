@@ -36,8 +36,9 @@ public:
 
     // Writes every packed file that is not a mesh or image into folder under
     // its file name. Names that could leave the folder are skipped. Returns
-    // the number of files written.
-    int Extract(const std::string& folder) const;
+    // the file names written, in pack order (each once), so that the player
+    // can delete exactly its own files when it ends.
+    std::vector<std::string> Extract(const std::string& folder) const;
 
     // The project record (key 10001), if packed.
     std::optional<std::span<const uint8_t>> ProjectRecord() const;

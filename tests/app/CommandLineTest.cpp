@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QFile>
+#include <QStringList>
+#include <QXmlStreamReader>
+
 #include "platform/Files.h"
 #include "support/TempDir.h"
 
@@ -75,6 +79,78 @@ TEST(CommandLine, XScreenSaverWindowFromTheEnvironmentRunsTheSaverInIt) {
     EXPECT_EQ(request.parentWindow, 0x1e00004u);
 }
 
+TEST(CommandLine, XScreenSaverSwitchesMakeAHackThatDrawsIntoItsWindow) {
+    platform::Folders folders = platform::Folders::FromInstall("/opt/nerulia");
+    struct Case {
+        const char* line;
+        const char* environment;
+        RunMode mode;
+        uint64_t parent;
+        bool root;
+        const char* saver;
+    };
+    const Case cases[] = {
+        // The full-screen hack: into XScreenSaver's window, or on the root.
+        {"-root", "0x1e00004", RunMode::Saver, 0x1e00004, false, ""},
+        {"-root", "", RunMode::Saver, 0, true, ""},
+        {"--root", "", RunMode::Saver, 0, true, ""},
+        // The settings' preview box.
+        {"-window-id 0x2a00007", "0x1e00004", RunMode::Preview, 0x2a00007, false, ""},
+        {"--window-id=77", "", RunMode::Preview, 77, false, ""},
+        // The built screensaver given with "/f", its path holding "-root".
+        {"/f '/srv/x-root/a.scr' -window-id 0x30", "", RunMode::Preview, 0x30, false,
+         "/srv/x-root/a.scr"},
+        {"/f '/srv/a.scr'", "0x44", RunMode::Saver, 0x44, false, "/srv/a.scr"},
+        {"/f '/srv/a.scr' -fps -delay 20000 -root", "", RunMode::Saver, 0, true, "/srv/a.scr"},
+        // The program's own switches win over the environment.
+        {"/f '/srv/a.scr' /c", "0x44", RunMode::Configure, 0, false, "/srv/a.scr"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        app::StartRequest request = app::ParseCommandLine(c.line, false, folders, c.environment);
+        EXPECT_EQ(request.mode, c.mode);
+        EXPECT_EQ(request.parentWindow, c.parent);
+        EXPECT_EQ(request.rootWindow, c.root);
+        EXPECT_EQ(request.builtSaverPath, c.saver);
+        EXPECT_TRUE(request.player);
+        EXPECT_EQ(request.hack, c.mode != RunMode::Configure);
+        EXPECT_EQ(app::DrawsIntoGivenWindow(request), c.mode != RunMode::Configure);
+        EXPECT_FALSE(request.windowed);
+    }
+
+    app::StartRequest options =
+        app::ParseCommandLine("/f '/srv/a.scr' -fps -delay 20000 -root", false, folders);
+    EXPECT_TRUE(options.showFrameCounter);
+    EXPECT_EQ(options.frameDelayMicroseconds, 20000);
+    // Without XScreenSaver's switches an unmarked program stays the editor,
+    // and "--window" is not taken from "--window-id".
+    EXPECT_EQ(app::ParseCommandLine("-fps", false, folders).mode, RunMode::Editor);
+    app::StartRequest windowed = app::ParseCommandLine("--window", true, folders);
+    EXPECT_TRUE(windowed.windowed);
+    EXPECT_FALSE(app::DrawsIntoGivenWindow(windowed));
+}
+
+TEST(CommandLine, HacksRunAtThirtyFramesAndPreviewsAtFifteen) {
+    platform::Folders folders = platform::Folders::FromInstall("/opt/nerulia");
+    struct Case {
+        const char* line;
+        float settingsFrameTime;
+        float expected;
+    };
+    const Case cases[] = {
+        {"-root", 0.0f, 1000.0f / 30.0f},
+        {"-root", 25.0f, 25.0f},  // the settings' limit when it is on
+        {"-root -delay 50000", 25.0f, 50.0f},
+        {"-root -delay 0", 0.0f, 0.0f},  // as fast as it goes
+        {"-window-id 9", 0.0f, 1000.0f / 15.0f},
+        {"-window-id 9 -delay 100000", 0.0f, 100.0f},
+    };
+    for (const Case& c : cases) {
+        app::StartRequest request = app::ParseCommandLine(c.line, true, folders);
+        EXPECT_FLOAT_EQ(app::HackFrameTime(request, c.settingsFrameTime), c.expected) << c.line;
+    }
+}
+
 TEST(CommandLine, TankSwitchPlaysAFileFromTheDataFolder) {
     platform::Folders folders = platform::Folders::FromInstall("/opt/nerulia");
     app::StartRequest request = app::ParseCommandLine("/t /mnt/Tanks/Reef.NR", true, folders);
@@ -136,6 +212,53 @@ TEST(CommandLine, TakesTheDocumentOutBeforeTheSwitchesAreMatched) {
     platform::Folders folders = platform::Folders::FromInstall("/opt/nerulia");
     EXPECT_EQ(app::ParseCommandLine(app::JoinArguments(arguments), false, folders).mode,
               app::RunMode::Editor);
+}
+
+}  // namespace
+
+namespace {
+
+// The hack entry XScreenSaver reads: its command and every option, with the
+// option's default filled in, are switches the program understands.
+TEST(HackEntry, OptionsMapOntoTheProgramSwitches) {
+    QFile file(QLX_SOURCE_DIR "/dist/nerulia.xml");
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    QXmlStreamReader xml(&file);
+    QStringList arguments;
+    QString name;
+    QString label;
+    while (!xml.atEnd()) {
+        if (xml.readNext() != QXmlStreamReader::StartElement) {
+            continue;
+        }
+        const QXmlStreamAttributes attributes = xml.attributes();
+        if (xml.name() == QLatin1String("screensaver")) {
+            name = attributes.value("name").toString();
+            label = attributes.value("_label").toString();
+        } else if (xml.name() == QLatin1String("command")) {
+            arguments << attributes.value("arg").toString();
+        } else if (xml.name() == QLatin1String("number")) {
+            arguments << attributes.value("arg").toString().replace(
+                "%", attributes.value("default").toString());
+        } else if (xml.name() == QLatin1String("boolean")) {
+            arguments << attributes.value("arg-set").toString();
+        }
+    }
+    ASSERT_FALSE(xml.hasError()) << xml.errorString().toStdString();
+    EXPECT_EQ(name, "nerulia");
+    EXPECT_EQ(label, "Nerulia");
+    EXPECT_EQ(arguments, (QStringList{"--root", "--delay 33333", "--fps"}));
+
+    platform::Folders folders = platform::Folders::FromInstall("/opt/nerulia");
+    app::StartRequest request =
+        app::ParseCommandLine(arguments.join(' ').toStdString(), false, folders);
+    EXPECT_TRUE(request.player);
+    EXPECT_TRUE(request.hack);
+    EXPECT_TRUE(request.rootWindow);
+    EXPECT_EQ(request.mode, app::RunMode::Saver);
+    EXPECT_EQ(request.frameDelayMicroseconds, 33333);
+    EXPECT_TRUE(request.showFrameCounter);
+    EXPECT_EQ(request.workingLine, "/s");
 }
 
 }  // namespace

@@ -4,6 +4,8 @@
 #include "app/ShellTexts.h"
 #include "app/SingleInstance.h"
 #include "app/StartupSettings.h"
+#include "app/setup/AppSetup.h"
+#include "platform/Files.h"
 #include "platform/Settings.h"
 #include "support/TempDir.h"
 
@@ -122,6 +124,35 @@ TEST(SingleInstance, ListsThisProcess) {
     EXPECT_TRUE(found);
     EXPECT_TRUE(std::is_sorted(processes.begin(), processes.end(),
                                [](const auto& a, const auto& b) { return a.pid < b.pid; }));
+}
+
+// A build tree keeps the resources beside the program; an installed program
+// finds them in its prefix's share/qlxm, and the player's data in
+// share/nerulia; the user's own screensaver comes before the installed one.
+TEST(AppSetup, FindsTheResourcesAndScreensaverOfItsPrefix) {
+    testsupport::TempDir dir;
+    const std::string bin = dir / "usr/bin/";
+    ASSERT_TRUE(platform::MakeFolders(bin));
+    EXPECT_EQ(app::ProgramResourceFolder(bin), bin);
+    EXPECT_EQ(app::InstalledPlayerFolder(bin), "");
+
+    ASSERT_TRUE(platform::MakeFolders(dir / "usr/share/qlxm"));
+    ASSERT_TRUE(platform::MakeFolders(dir / "usr/share/nerulia"));
+    EXPECT_EQ(app::ProgramResourceFolder(bin), dir / "usr/share/qlxm");
+    EXPECT_EQ(app::InstalledPlayerFolder(bin), dir / "usr/share/nerulia/");
+    ASSERT_TRUE(platform::WriteWholeFile(bin + "spot.x", platform::Bytes{'x'}));
+    EXPECT_EQ(app::ProgramResourceFolder(bin), bin);
+
+    platform::Folders folders = platform::Folders::FromInstall(dir / "home/Nerulia 2");
+    folders.shared = app::InstalledPlayerFolder(bin);
+    EXPECT_EQ(app::DefaultScreensaverPath(folders), "");
+    const std::string installed = folders.shared + "Nerulia.scr";
+    ASSERT_TRUE(platform::WriteWholeFile(installed, platform::Bytes{1}));
+    EXPECT_EQ(app::DefaultScreensaverPath(folders), installed);
+    ASSERT_TRUE(platform::MakeFolders(folders.install));
+    const std::string own = folders.install + "/Nerulia.scr";
+    ASSERT_TRUE(platform::WriteWholeFile(own, platform::Bytes{2}));
+    EXPECT_EQ(app::DefaultScreensaverPath(folders), own);
 }
 
 TEST(ShellTexts, FrameStatistics) {

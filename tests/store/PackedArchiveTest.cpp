@@ -263,13 +263,13 @@ TEST_F(ResourcePackTest, ExtractWritesOnlyNonMediaFilesInsideTheFolder) {
 
     store::ResourcePack good;
     ASSERT_TRUE(good.LoadPlain(pack.SerializeToVector()));
-    EXPECT_EQ(good.Extract(dir / "out"), 1);
+    EXPECT_EQ(good.Extract(dir / "out"), std::vector<std::string>{"song.mid"});
     EXPECT_EQ(*platform::ReadWholeFile(dir / "out/song.mid"), Text("MThd music"));
     EXPECT_FALSE(platform::FileExists(dir / "out/reef.x"));
 
     store::ResourcePack bad;
     ASSERT_TRUE(bad.LoadPlain(hostile.SerializeToVector()));
-    EXPECT_EQ(bad.Extract(dir / "out2"), 1);
+    EXPECT_EQ(bad.Extract(dir / "out2"), std::vector<std::string>{"evil.txt"});
     EXPECT_TRUE(platform::FileExists(dir / "out2/evil.txt"));
     EXPECT_FALSE(platform::FileExists(dir / "evil.txt"));
 }

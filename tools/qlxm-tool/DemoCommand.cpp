@@ -5,14 +5,46 @@
 #include <system_error>
 
 #include "DemoScene.h"
+#include "Music.h"
 #include "app/setup/AppSetup.h"
 #include "gfx/device/RecordingDevice.h"
 #include "platform/Files.h"
+#include "scene/Project.h"
 #include "scene/Scene.h"
 #include "scene/SceneFile.h"
 #include "store/TextureLibrary.h"
 
 namespace tool {
+namespace {
+
+// The project of the demo: the one scene and a short tune, so that a
+// screensaver built from it has a file to use from the temp folder.
+bool WriteDemoProject(const std::string& folder, const std::string& scenePath, std::string& error) {
+    content::MusicStyle style;
+    style.bars = 4;
+    const std::string music = platform::JoinPath(folder, "demo.mid");
+    if (!platform::WriteWholeFile(music, content::ComposeMidi(style))) {
+        error = "cannot write " + music;
+        return false;
+    }
+    scene::Project project;
+    if (project.OpenSceneIntoProject(scenePath, 0) != 0) {
+        error = "cannot read back " + scenePath;
+        return false;
+    }
+    project.SetScenePath(0, scenePath);
+    project.SetName("Quillax Demo");
+    project.SetMusicPath(music);
+    project.SetOutputPath(platform::JoinPath(folder, "demo.NR"));
+    const std::string path = platform::JoinPath(folder, "demo.P3");
+    if (!project.SaveProject(path)) {
+        error = "cannot write " + path;
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
 
 const char* const kMakeDemoHelp =
     "usage: qlxm-tool make-demo FOLDER\n"
@@ -20,7 +52,9 @@ const char* const kMakeDemoHelp =
     "as .x files, generated PNG textures, two lights, three cameras, fog, a\n"
     "transparent pane, a particle fountain, a lens flare, a 3D text, toon, fur\n"
     "and bump materials, a skinned, animated model and keyed positions and\n"
-    "colours, saved as FOLDER/demo.X2.\n"
+    "colours, saved as FOLDER/demo.X2; and a project of that one scene with a\n"
+    "short generated tune, FOLDER/demo.P3 (with FOLDER/demo.mid), ready for\n"
+    "build-saver.\n"
     "Prints the scene file's path.\n";
 
 int MakeDemoCommand(app::AppSetup& setup, const std::vector<std::string>& args) {
@@ -56,6 +90,9 @@ int MakeDemoCommand(app::AppSetup& setup, const std::vector<std::string>& args) 
             status = 1;
         } else if (!scene::SaveScene(scene, path)) {
             std::fprintf(stderr, "make-demo: cannot write %s\n", path.c_str());
+            status = 1;
+        } else if (!WriteDemoProject(folder.string(), path, reason)) {
+            std::fprintf(stderr, "make-demo: %s\n", reason.c_str());
             status = 1;
         } else {
             std::printf("%s\n", path.c_str());

@@ -1,13 +1,14 @@
 #include "app/setup/AppSetup.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <string>
 
 #include "platform/Files.h"
 #include "platform/Runtime.h"
 #include "platform/Settings.h"
-#include "scene/StandardKinds.h"
 #include "scene/SceneRuntime.h"
+#include "scene/StandardKinds.h"
 #include "store/SaverMarker.h"
 
 namespace app {
@@ -15,15 +16,57 @@ namespace {
 
 constexpr int kEditorSearchFolders = 20;
 
+bool IsFolder(const std::string& path) {
+    std::error_code error;
+    return std::filesystem::is_directory(path, error);
+}
+
+// <prefix>/share/<name> for a program in <prefix>/bin.
+std::string PrefixShare(std::string programFolder, const char* name) {
+    while (programFolder.size() > 1 && programFolder.back() == '/') {
+        programFolder.pop_back();
+    }
+    const std::string prefix = platform::FolderOfPath(programFolder);
+    return platform::JoinPath(platform::JoinPath(prefix, "share"), name);
+}
+
 }  // namespace
+
+std::string ProgramResourceFolder(const std::string& programFolder) {
+    if (platform::FileExists(platform::JoinPath(programFolder, "spot.x"))) {
+        return programFolder;
+    }
+    const std::string installed = PrefixShare(programFolder, "qlxm");
+    return IsFolder(installed) ? installed : programFolder;
+}
+
+std::string InstalledPlayerFolder(const std::string& programFolder) {
+    const std::string installed = PrefixShare(programFolder, "nerulia");
+    return IsFolder(installed) ? installed + "/" : std::string();
+}
+
+std::string DefaultScreensaverPath(const platform::Folders& folders) {
+    for (const std::string& folder : {folders.install, folders.shared}) {
+        if (folder.empty()) {
+            continue;
+        }
+        const std::string path = platform::JoinPath(folder, kDefaultScreensaverName);
+        if (platform::FileExists(path)) {
+            return path;
+        }
+    }
+    return {};
+}
 
 AppSetup::AppSetup()
     : m_folders(platform::Folders::FromSettings()),
       m_textures(std::make_unique<store::TextureLibrary>()) {
     scene::RegisterStandardKinds();
     platform::Runtime& runtime = platform::GetRuntime();
+    const std::string programFolder = platform::FolderOfPath(store::OwnExecutablePath());
+    m_folders.shared = InstalledPlayerFolder(programFolder);
     runtime.search.tempFolder = m_folders.temp;
-    runtime.search.programFolder = platform::FolderOfPath(store::OwnExecutablePath());
+    runtime.search.programFolder = ProgramResourceFolder(programFolder);
     runtime.textureLibrary = m_textures.get();
 }
 

@@ -6,7 +6,9 @@
 // - the special object kinds are registered;
 // - the folders are read from the settings store and the resource search
 //   gets the temp folder and the program's own folder (with its
-//   subfolders "Textures" and "Objects");
+//   subfolders "Textures" and "Objects"); an installed program's resources
+//   (the gizmos) live in <prefix>/share/qlxm, its player data in
+//   <prefix>/share/nerulia;
 // - the texture library is owned here and installed in the runtime;
 // - the resource packs of a running screensaver are installed for the
 //   texture library and for scene and mesh loading.
@@ -26,6 +28,21 @@ class ResourcePacks;
 }
 
 namespace app {
+
+// The folder of the program's own resources (the gizmo meshes, "Textures",
+// "Objects"): the program's folder when the resources lie beside it (a build
+// tree), else <prefix>/share/qlxm of an installed program when it exists,
+// else the program's folder.
+std::string ProgramResourceFolder(const std::string& programFolder);
+// <prefix>/share/nerulia/ of an installed program (with a trailing
+// separator), or "" when there is none.
+std::string InstalledPlayerFolder(const std::string& programFolder);
+
+// The built screensaver a player plays when it is given none (an unmarked
+// program started by XScreenSaver): "Nerulia.scr" in the user's install
+// folder, else in the installed player folder; "" when neither exists.
+inline constexpr const char* kDefaultScreensaverName = "Nerulia.scr";
+std::string DefaultScreensaverPath(const platform::Folders& folders);
 
 class AppSetup {
 public:
