@@ -3,11 +3,12 @@
 #include <algorithm>
 #include <string>
 
+#include "aquarium/Aquarium.h"
 #include "platform/Files.h"
 #include "platform/Runtime.h"
 #include "platform/Settings.h"
-#include "scene/StandardKinds.h"
 #include "scene/SceneRuntime.h"
+#include "scene/StandardKinds.h"
 #include "store/SaverMarker.h"
 
 namespace app {
@@ -21,6 +22,7 @@ AppSetup::AppSetup()
     : m_folders(platform::Folders::FromSettings()),
       m_textures(std::make_unique<store::TextureLibrary>()) {
     scene::RegisterStandardKinds();
+    aquarium::RegisterAquariumKinds();
     platform::Runtime& runtime = platform::GetRuntime();
     runtime.search.tempFolder = m_folders.temp;
     runtime.search.programFolder = platform::FolderOfPath(store::OwnExecutablePath());
