@@ -113,6 +113,22 @@ void Aquarium::FrameUpdate(scene::Scene& scene, gfx::Device* device) {
     frame.panOffset = sceneRuntime.viewOffset;
     frame.playing = runtime.playing;
 
+    // The pass places the scene's objects below the world transform it finds
+    // after this update; drawing the fish must not move them.
+    gfx::Matrix savedWorld = gfx::Matrix::Identity();
+    if (device != nullptr) {
+        device->GetTransform(gfx::TransformState::World, &savedWorld);
+    }
+    struct WorldGuard {
+        gfx::Device* device;
+        const gfx::Matrix& world;
+        ~WorldGuard() {
+            if (device != nullptr) {
+                device->SetTransform(gfx::TransformState::World, world);
+            }
+        }
+    } guard{device, savedWorld};
+
     if (runtime.sceneChangeGuard == 2) {
         runtime.sceneChangeGuard = 0;
     }
