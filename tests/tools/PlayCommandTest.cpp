@@ -25,6 +25,11 @@
 #include "platform/Runtime.h"
 #include "scene/SceneFile.h"
 #include "scene/SceneRuntime.h"
+#include "store/FileCollector.h"
+#include "store/PackedArchive.h"
+#include "store/ProjectRecord.h"
+#include "store/ResourcePack.h"
+#include "store/SceneFiles.h"
 #include "support/TempDir.h"
 
 namespace {
@@ -170,10 +175,31 @@ protected:
         platform::GetRuntime().Reset();
     }
 
-    // Plays the tank and keeps the frames at the given times (seconds).
+    // A tank data file holding the scene, every file it draws from and the
+    // fish, as the screensaver builder packs a tank.
+    std::string WriteTankFile() {
+        store::FileCollector files;
+        EXPECT_TRUE(store::CollectSceneFiles(scenePath, files));
+        files.Add(scenePath);
+        files.Add(platform::JoinPath(fixture.dataFolder, "percula.X"));
+        files.Add(platform::JoinPath(fixture.dataFolder, "percula.dds"));
+        store::ProjectRecord record;
+        record.scenePaths[0] = scenePath;
+        store::KeyedChunkStore pack = store::BuildPack(files);
+        pack.Set(store::kProjectRecordKey, record.Build().SerializeToVector());
+        store::PackedArchive archive;
+        archive.Add(pack.SerializeCompressed(), "bgdata");
+        const std::string path = home.Dir() / "Reef.NR";
+        EXPECT_TRUE(platform::WriteWholeFile(path, archive.Build(store::PackedArchive::TankKey())));
+        return path;
+    }
+
+    // Plays the tank (or file) and keeps the frames at the given times
+    // (seconds).
     std::map<int, Frame> PlayTank(const std::vector<std::string>& extra,
-                                  const std::vector<double>& times, const std::string& label) {
-        std::vector<std::string> args = {scenePath,
+                                  const std::vector<double>& times, const std::string& label,
+                                  const std::string& file = {}) {
+        std::vector<std::string> args = {file.empty() ? scenePath : file,
                                          "--size",
                                          "320x240",
                                          "--fps",
@@ -289,6 +315,22 @@ TEST_F(PlayTankTest, SceneChangeFadesToBlackAndBack) {
     EXPECT_GT(frames[3200].Mean(), frames[2700].Mean() + 2.0f);
     EXPECT_LT(frames[3200].Mean(), before);
     EXPECT_NEAR(frames[6000].Mean(), before, before * 0.25f);
+}
+
+TEST_F(PlayTankTest, ATankDataFilePlaysTheSceneAndFishItCarries) {
+    const std::string tankFile = WriteTankFile();
+    // The scene's files are taken from the tank, not from the disk.
+    ASSERT_TRUE(std::filesystem::remove_all(folder) > 0);
+    ASSERT_TRUE(platform::MakeFolders(fixture.dataFolder));
+    std::map<int, Frame> packed = PlayTank({"--fish", "0"}, {2.0}, "tank", tankFile);
+    std::map<int, Frame> packedFish = PlayTank({"--fish", "4,4,4"}, {2.0}, "tankfish", tankFile);
+    ASSERT_EQ(packed.size(), 1u);
+    ASSERT_EQ(packedFish.size(), 1u);
+    for (const std::string& m : messages->Messages()) {
+        ADD_FAILURE() << m;
+    }
+    EXPECT_GT(packed[2000].Mean(), 40.0f);
+    EXPECT_GT(Differing(packed[2000], packedFish[2000]), 100);
 }
 
 }  // namespace
