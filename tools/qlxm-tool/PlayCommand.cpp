@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <memory>
 #include <span>
 
@@ -77,6 +78,13 @@ bool ParseFish(const std::string& text, std::vector<int32_t>& fish) {
         start = comma + 1;
     }
     return !fish.empty() && fish.size() <= saver::AquariumSettings::kFishSlots;
+}
+
+// The calling thread's CPU time in seconds.
+double ThreadCpuSeconds() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
 }
 
 // The value below which the given fraction of the values lie (the lower
@@ -409,16 +417,21 @@ bool Play(app::AppSetup& setup, const PlayRequest& request, PlayStats& stats, st
         input.applicationTime = applicationTime;
         input.milliseconds = static_cast<int64_t>(std::llround(applicationTime * 1000.0));
         input.elapsed = static_cast<float>(step);
+        // The engine's share: this thread's CPU time for the frame less the
+        // time its calls spent in the GL device (which the driver's threads
+        // finish after; the frame's time includes that).
         device->ResetCallSeconds();
         const auto start = std::chrono::steady_clock::now();
+        const double cpuStart = ThreadCpuSeconds();
         scene::DrawFrame(*device, *current, input);
+        const double cpu = ThreadCpuSeconds() - cpuStart;
+        const double calls = device->CallSeconds();
         device->Finish();
         const double seconds =
             std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        const double deviceSeconds = device->CallSeconds();
         whole.push_back(seconds * 1000.0);
-        inDevice.push_back(deviceSeconds * 1000.0);
-        engine.push_back(std::max(0.0, seconds - deviceSeconds) * 1000.0);
+        inDevice.push_back(device->CallSeconds() * 1000.0);
+        engine.push_back(std::max(0.0, cpu - calls) * 1000.0);
 
         if (k % request.every != 0 || (request.outDir.empty() && !sink)) {
             continue;

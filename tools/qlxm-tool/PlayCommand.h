@@ -48,9 +48,10 @@ struct PlayRequest {
 
 struct PlayStats {
     uint32_t frames = 0;
-    // Per frame, in milliseconds: the engine's own CPU time (the frame
-    // minus the time inside the GL device's calls), the GL device and
-    // driver, and the whole frame (finished on the device).
+    // Per frame, in milliseconds: the engine's own CPU time (the thread's
+    // CPU time for the frame minus the time its calls spent inside the GL
+    // device), the time in the GL device and driver (finishing the frame
+    // included), and the whole frame (finished on the device).
     double engineMedianMs = 0.0;
     double engineP95Ms = 0.0;
     double deviceMedianMs = 0.0;

@@ -650,7 +650,8 @@ struct GlDevice::Program {
 
 namespace {
 
-// Adds the time a call takes to a total.
+// Adds the time a call takes to a total (the steady clock is read without
+// entering the kernel, so timing every draw costs little).
 class CallTimer {
 public:
     explicit CallTimer(double& total) : m_total(total), m_start(std::chrono::steady_clock::now()) {}
