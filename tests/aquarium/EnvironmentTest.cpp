@@ -258,6 +258,8 @@ TEST_F(EnvironmentTest, WaterAndBubbleSwitchesDisableTheirPassesAndTheRipple) {
         const int32_t bubbles = AddMaterial(tank, "Boubles1");
         const int32_t more = AddMaterial(tank, "more boubles");
         const int32_t ripple = AddMaterial(tank, "Ripple");
+        const int32_t surface1 = AddObject(tank, "surface1", AddMaterial(tank, "tcaust1"));
+        const int32_t surface2 = AddObject(tank, "surface2", AddMaterial(tank, "tcaust2"));
         env->Settings().aquarium.showWater = c.water;
         env->Settings().aquarium.showBubbles = c.bubbles;
         AquariumOrigin origin;
@@ -272,6 +274,16 @@ TEST_F(EnvironmentTest, WaterAndBubbleSwitchesDisableTheirPassesAndTheRipple) {
         EXPECT_EQ(PassOf(tank, bubbles)->enabled, c.bubbles);
         EXPECT_EQ(PassOf(tank, more)->enabled, c.bubbles);
         EXPECT_EQ(PassOf(tank, ripple)->enabled, c.water == 1 && c.bubbles == 1 ? 1 : 0);
+        // Without water the surface caustics move to their places.
+        const gfx::Vec3 first = tank.Object(surface1)->Block().Position();
+        const gfx::Vec3 second = tank.Object(surface2)->Block().Scale();
+        if (c.water == 0) {
+            EXPECT_EQ(first, (gfx::Vec3{26.3795f, 25.0f, 67.6827f}));
+            EXPECT_EQ(second, (gfx::Vec3{0.3f, 0.24f, 0.08f}));
+        } else {
+            EXPECT_EQ(first, (gfx::Vec3{0.0f, 0.0f, 0.0f}));
+            EXPECT_EQ(second, (gfx::Vec3{1.0f, 1.0f, 1.0f}));
+        }
     }
 }
 
