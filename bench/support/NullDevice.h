@@ -10,7 +10,7 @@ namespace bench {
 
 using gfx::HResult;
 
-class NullDevice final : public gfx::RecordingDevice {
+class NullDevice : public gfx::RecordingDevice {
 public:
     using RecordingDevice::RecordingDevice;
     HResult Clear(uint32_t, const gfx::Rect*, uint32_t, gfx::Color, float, uint32_t) override {

@@ -168,6 +168,7 @@ HResult ShellApp::DrawFrame() {
     if (current != nullptr) {
         scene::FrameInput input;
         input.applicationTime = Time();
+        input.elapsed = ElapsedTime();
         input.milliseconds = static_cast<int64_t>(platform::MonotonicSeconds() * 1000.0);
         scene::DrawFrame(*device, *current, input);
     } else {

@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/Colour.h"
+#include "platform/Runtime.h"
+
 namespace aquarium {
 namespace {
 
@@ -479,10 +482,13 @@ void Fish::FishDraw(gfx::Device& device, float t, float frameStep, const FishVie
         // own colours tinted by the tank's light.
         gfx::Material fish;
         const float grey = shadingFlag == 2 ? 0.6666667f : 1.0f;
+        // The aquarium's global tint lets the fish glow a little in the
+        // tank's light.
+        const platform::ColourF tint = platform::UnpackColour(platform::GetRuntime().globalTint);
         fish.diffuse = {0.0f, 0.0f, 0.0f, saved.diffuse.a};
         fish.ambient = {grey, grey, grey, 1.0f};
         fish.specular = {0.0f, 0.0f, 0.0f, 1.0f / 255.0f};
-        fish.emissive = {0.0f, 0.0f, 0.0f, 1.0f / 255.0f};
+        fish.emissive = {tint.r * grey, tint.g * grey, tint.b * grey, 1.0f / 255.0f};
         fish.power = 0.0f;
         device.SetMaterial(fish);
     }

@@ -195,8 +195,9 @@ public:
     // Update, then the parts in order for a camera at cameraPosition (world
     // space). The fish shading flag 1 or 2 replaces the device's material by
     // one lit by ambient light alone: ambient grey 1.0 (flag 1) or
-    // 0.6666667 (flag 2), diffuse black with the material's alpha, specular
-    // and emissive (0, 0, 0, 1/255); 0 keeps the device's material. The
+    // 0.6666667 (flag 2), diffuse black with the material's alpha, emissive
+    // the runtime's global tint times the grey (alpha 1/255), specular
+    // (0, 0, 0, 1/255); 0 keeps the device's material. The
     // material is put back and the world transform set to view.parent.
     void FishDraw(gfx::Device& device, float t, float frameStep, const FishView& view,
                   const gfx::Vec3& cameraPosition, int shadingFlag);

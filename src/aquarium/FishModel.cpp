@@ -186,6 +186,20 @@ void FishModel::Draw(gfx::Device& device, FishPart farSide) {
     }
 }
 
+void FishModel::DrawAll(gfx::Device& device, bool materials, bool textures) {
+    for (const Node& node : m_nodes) {
+        scene::MeshObject* mesh = node.object->Mesh();
+        if (mesh == nullptr) {
+            continue;
+        }
+        if (!mesh->HasDeviceMesh()) {
+            mesh->RestoreDeviceObjects(device);
+        }
+        device.SetTransform(gfx::TransformState::World, node.object->WorldMatrix());
+        mesh->Render(device, {.materials = materials, .textures = textures});
+    }
+}
+
 void FishModel::RestoreDeviceObjects(gfx::Device& device) {
     if (m_root != nullptr) {
         m_root->RestoreDeviceObjects(device);

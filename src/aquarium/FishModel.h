@@ -77,6 +77,9 @@ public:
     // caller sets the material and the texture). Meshes without a device copy
     // get one on this device first.
     void Draw(gfx::Device& device, FishPart farSide);
+    // Draws every mesh node in tree order with its world matrix, setting the
+    // meshes' own materials and textures as asked (the decorations draw so).
+    void DrawAll(gfx::Device& device, bool materials, bool textures);
 
     void RestoreDeviceObjects(gfx::Device& device);
     void InvalidateDeviceObjects();

@@ -175,6 +175,7 @@ void FishSchool::DrawFishBand(float lower, const FishBandContext& context) {
         device.SetMaterial(material);
 
         store::TextureLibrary* library = store::GetTextureLibrary();
+        platform::Runtime& runtime = platform::GetRuntime();
         const FishView view = View(context.aquariumWorld, context.panOffset);
         for (int slot : m_drawList) {
             Fish* fish = FishAt(slot);
@@ -188,10 +189,12 @@ void FishSchool::DrawFishBand(float lower, const FishBandContext& context) {
             }
             const int32_t type = fish->BodyType();
             const int flag = type == 1 || type == 3 || type == 6 ? 2 : 1;
+            runtime.materialOverrideMode = flag;
             device.SetTexture(0, library != nullptr ? library->GetTexture(texture) : nullptr);
             fish->FishDraw(device, m_fishClock, context.frameStep, view, context.cameraPosition,
                            flag);
         }
+        runtime.materialOverrideMode = 0;
 
         if (context.afterProjection != nullptr) {
             device.SetTransform(gfx::TransformState::Projection, *context.afterProjection);

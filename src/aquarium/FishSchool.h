@@ -120,7 +120,9 @@ public:
     // alpha test on (GREATEREQUAL 5), camera 0's projection, a material of
     // diffuse and ambient (1/3, 1/3, 1/3, 1); each fish gets its species
     // texture on stage 0 and the shading flag of its body type (2 for 1, 3
-    // and 6, else 1). Afterwards camera 1's projection and alpha test off.
+    // and 6, else 1), which is also the runtime's fish-shading flag while
+    // the fish draws. Afterwards camera 1's projection, alpha test off and
+    // the shading flag cleared.
     void DrawFishBand(float lower, const FishBandContext& context);
 
     // The view every fish of this aquarium is placed with.

@@ -43,6 +43,10 @@ public:
     virtual ~PatternQueue() = default;
 
     void Play(float frameStep);
+    // Moves the window on by one entry (refilling when the entries are used
+    // up) without playing: a queue advanced before its first Play starts
+    // that many entries further on.
+    void Advance();
 
     float Output() const { return m_output; }
     float Phase() const { return m_phase; }
@@ -63,8 +67,6 @@ protected:
     virtual void AfterPlay() {}
 
 private:
-    void Advance();
-
     std::array<float, kMaxEntries> m_values{};
     std::array<float, kMaxEntries> m_durations{};
     int m_entries = 0;

@@ -2,6 +2,7 @@
 // Process-wide state that many parts read, gathered in one place. Tests call
 // Reset() to start from the state the program has at start-up.
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -47,9 +48,25 @@ struct Runtime {
     // Content-specific behaviour chosen by the aquarium from the screensaver
     // id and its materials (6 until an aquarium sets it).
     int sceneVariant = 6;
-    // How skinned meshes are shaded while the aquarium draws its fish: 0 with
-    // their own materials, 1 or 2 with the fish-shading materials.
+    // The fish-shading flag: how meshes are shaded while the aquarium draws
+    // its fish. 0 with their own materials, 1 or 2 with the fish-shading
+    // material (ambient grey 1.0 for 1, 0.6666667 for 2).
     int materialOverrideMode = 0;
+    // The aquarium's global tint (packed A8R8G8B8, alpha 255): the light
+    // colour times min(intensity, 0.5). The fish-shading material glows in it
+    // (emissive = tint x grey level); 0 until an aquarium computes its light.
+    uint32_t globalTint = 0;
+    // The aquarium's scene level (from the project; above 1 scales the fish
+    // positions by 0.1 and lets noSort materials draw in place).
+    int sceneLevel = 0;
+    // Water flow speed (word 3) of the lighting preset last chosen, read by
+    // texture wraps whose origin x is 69.0.
+    float waterFlowSpeed = 1.36f;
+    // Seconds of the shell's clock between the last two frames (drives the
+    // aquarium's scene timer, its fades and the fish clock).
+    float elapsedTime = 0.0f;
+    // The angle every StarFish turns by, shared by all of them (radians).
+    float starFishAngle = 0.0f;
     SearchLocations search;
     // The one texture library; the application creates it at start-up and
     // installs it here. Not owned.

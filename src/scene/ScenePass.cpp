@@ -423,6 +423,7 @@ void DrawFrame(gfx::Device& device, Scene& scene, const FrameInput& input) {
     SceneRuntime& sceneRuntime = GetSceneRuntime();
     PassValues& pass = sceneRuntime.pass;
     runtime.absoluteTime = input.applicationTime * static_cast<double>(scene.TimeScale());
+    runtime.elapsedTime = input.elapsed;
     if (pass.wBuffer) {
         device.SetRenderState(RenderState::ZEnable, gfx::ZBufferType::UseW);
     }
@@ -549,6 +550,8 @@ void DrawScene(Scene& scene, gfx::Device& device, bool reflection, bool nested,
     drawer.context.sceneFog = scene.FogEnabled();
     drawer.context.frameStep = platform::GetRuntime().frameStep;
     drawer.context.sceneVariant = platform::GetRuntime().sceneVariant;
+    drawer.context.sceneLevel = platform::GetRuntime().sceneLevel;
+    drawer.context.waterFlowSpeed = platform::GetRuntime().waterFlowSpeed;
     drawer.context.panOffset = runtime.viewOffset;
     const SceneLights lights(scene);
     drawer.context.lights = &lights;

@@ -50,6 +50,9 @@ struct FrameInput {
     // A millisecond clock (the player's project tick starts 500 ms after the
     // first frame).
     int64_t milliseconds = 0;
+    // The shell's elapsed time since the previous frame (seconds); kept in
+    // the runtime for the aquarium's timers.
+    float elapsed = 0.0f;
 };
 
 // One frame of the program for scene (the current scene).

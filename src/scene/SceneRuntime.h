@@ -18,6 +18,7 @@ class ResourcePacks;
 
 namespace scene {
 
+class ObjectExtension;
 class Project;
 class Scene;
 
@@ -29,8 +30,13 @@ struct SceneRuntime {
     Project* project = nullptr;
     // Horizontal shift of nodes per unit of their depth: each node matrix gets
     // |z translation| x this added to its x translation (the screensaver's pan
-    // and the editor's view bend set it; 0 otherwise).
+    // and the editor's view bend set it; 0 otherwise). The aquarium's fish
+    // follow it as their pan offset.
     float viewOffset = 0.0f;
+    // The current aquarium (kind 110): the one created last, or the one of
+    // the scene drawn last. Null when there is none. Not owned (its scene
+    // object owns it).
+    ObjectExtension* currentAquarium = nullptr;
     // Set while the editor edits an extension's own box; picking is refused then.
     bool editingExtensionBox = false;
     // Set while the editor shows light gizmos (the "Box" display flag 4).

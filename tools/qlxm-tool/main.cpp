@@ -12,6 +12,7 @@
 #include "BuildSaverCommand.h"
 #include "ContentCommand.h"
 #include "DemoCommand.h"
+#include "PlayCommand.h"
 #include "RenderCommand.h"
 #include "StoreJson.h"
 #include "app/setup/AppSetup.h"
@@ -31,6 +32,9 @@ const char* kUsage =
     "  make-content FOLDER                    write the default content (fish, tanks, music)\n"
     "  render SCENE.X2 --size WxH --time T --out FILE.png [--camera N]\n"
     "                                         draw one frame of a scene headless\n"
+    "  play FILE --size WxH --fps N --seconds S [--out DIR --every K] [--stats]\n"
+    "                                         play a scene, project, tank or screensaver\n"
+    "                                         headless with the player's frame loop\n"
     "\n"
     "Run 'qlxm-tool <command> --help' for a command's details.\n";
 
@@ -150,7 +154,8 @@ int main(int argc, char** argv) {
     }
     // The commands that load scenes, meshes and textures run with the set-up
     // qlxm itself uses.
-    if (command == "build-saver" || command == "make-demo" || command == "render") {
+    if (command == "build-saver" || command == "make-demo" || command == "render" ||
+        command == "play") {
         app::AppSetup setup;
         setup.ReadEditorSearchFolders();
         if (command == "build-saver") {
@@ -158,6 +163,9 @@ int main(int argc, char** argv) {
         }
         if (command == "make-demo") {
             return tool::MakeDemoCommand(setup, args);
+        }
+        if (command == "play") {
+            return tool::PlayCommand(setup, args);
         }
         return tool::RenderCommand(setup, args);
     }

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <string>
 
+#include "aquarium/Aquarium.h"
 #include "platform/Files.h"
 #include "platform/Runtime.h"
 #include "platform/Settings.h"
@@ -62,6 +63,7 @@ AppSetup::AppSetup()
     : m_folders(platform::Folders::FromSettings()),
       m_textures(std::make_unique<store::TextureLibrary>()) {
     scene::RegisterStandardKinds();
+    aquarium::RegisterAquariumKinds();
     platform::Runtime& runtime = platform::GetRuntime();
     const std::string programFolder = platform::FolderOfPath(store::OwnExecutablePath());
     m_folders.shared = InstalledPlayerFolder(programFolder);

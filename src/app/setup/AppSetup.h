@@ -3,7 +3,9 @@
 // qlxm (editor and player) and qlxm-tool both run through it, so the window
 // and the tool load scenes, meshes and textures alike:
 //
-// - the special object kinds are registered;
+// - the special object kinds are registered, the aquarium and its
+//   decorations among them (the player registers the aquarium again with
+//   its own services);
 // - the folders are read from the settings store and the resource search
 //   gets the temp folder and the program's own folder (with its
 //   subfolders "Textures" and "Objects"); an installed program's resources

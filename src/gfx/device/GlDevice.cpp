@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <map>
@@ -647,8 +648,31 @@ struct GlDevice::Program {
     std::array<uint64_t, kGroupCount> uploaded{};  // version of each uniform group last sent
 };
 
+namespace {
+
+// Adds the time a call takes to a total (the steady clock is read without
+// entering the kernel, so timing every draw costs little).
+class CallTimer {
+public:
+    explicit CallTimer(double& total) : m_total(total), m_start(std::chrono::steady_clock::now()) {}
+    ~CallTimer() {
+        m_total +=
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - m_start).count();
+    }
+    CallTimer(const CallTimer&) = delete;
+    CallTimer& operator=(const CallTimer&) = delete;
+
+private:
+    double& m_total;
+    std::chrono::steady_clock::time_point m_start;
+};
+
+}  // namespace
+
 struct GlDevice::Impl {
     GlContext* context = nullptr;  // Not owned.
+    // Seconds spent in the calls that hand work to GL (CallSeconds).
+    double callSeconds = 0.0;
     std::shared_ptr<GlShared> shared = std::make_shared<GlShared>();
     GLuint vao = 0;
     GLuint backFbo = 0;
@@ -909,6 +933,7 @@ HResult GlDevice::BeginScene() {
 }
 
 HResult GlDevice::EndScene() {
+    CallTimer timer(m_impl->callSeconds);
     if (!m_inScene) {
         return kErrInvalidCall;
     }
@@ -918,6 +943,7 @@ HResult GlDevice::EndScene() {
 }
 
 HResult GlDevice::Present() {
+    CallTimer timer(m_impl->callSeconds);
     Impl& g = *m_impl;
     if (g.context->HasSurface()) {
         uint32_t width = 0;
@@ -984,6 +1010,7 @@ void GlDevice::BindTarget() {
 
 HResult GlDevice::Clear(uint32_t count, const Rect* rects, uint32_t flags, Color color, float z,
                         uint32_t stencil) {
+    CallTimer timer(m_impl->callSeconds);
     Impl& g = *m_impl;
     if ((count > 0 && rects == nullptr) || (flags & ~7u) != 0 || flags == 0) {
         return kErrInvalidCall;
@@ -1624,6 +1651,7 @@ HResult GlDevice::Flush() {
 }
 
 HResult GlDevice::DrawPrimitive(PrimitiveType type, uint32_t startVertex, uint32_t primitiveCount) {
+    CallTimer timer(m_impl->callSeconds);
     HResult r = CheckDraw(type, primitiveCount);
     if (Failed(r)) {
         return r;
@@ -1653,6 +1681,7 @@ HResult GlDevice::DrawPrimitive(PrimitiveType type, uint32_t startVertex, uint32
 
 HResult GlDevice::DrawIndexedPrimitive(PrimitiveType type, uint32_t minIndex, uint32_t numVertices,
                                        uint32_t startIndex, uint32_t primitiveCount) {
+    CallTimer timer(m_impl->callSeconds);
     HResult r = CheckDraw(type, primitiveCount);
     if (Failed(r)) {
         return r;
@@ -1704,6 +1733,7 @@ HResult GlDevice::DrawIndexedPrimitive(PrimitiveType type, uint32_t minIndex, ui
 
 HResult GlDevice::DrawPrimitiveUP(PrimitiveType type, uint32_t primitiveCount, const void* vertices,
                                   uint32_t stride) {
+    CallTimer timer(m_impl->callSeconds);
     HResult r = CheckDraw(type, primitiveCount);
     const uint32_t vertexBytes = CurrentVertexStride();
     if (Failed(r) || vertices == nullptr || vertexBytes == 0 || stride < vertexBytes) {
@@ -1732,6 +1762,7 @@ HResult GlDevice::DrawIndexedPrimitiveUP(PrimitiveType type, uint32_t minIndex,
                                          uint32_t numVertices, uint32_t primitiveCount,
                                          const void* indices, Format indexFormat,
                                          const void* vertices, uint32_t stride) {
+    CallTimer timer(m_impl->callSeconds);
     HResult r = CheckDraw(type, primitiveCount);
     const uint32_t vertexBytes = CurrentVertexStride();
     if (Failed(r) || vertices == nullptr || indices == nullptr || vertexBytes == 0 ||
@@ -1784,6 +1815,7 @@ HResult GlDevice::DrawIndexedPrimitiveUP(PrimitiveType type, uint32_t minIndex,
 }
 
 HResult GlDevice::ReadTarget(std::vector<uint32_t>* argb, uint32_t* width, uint32_t* height) {
+    CallTimer timer(m_impl->callSeconds);
     if (argb == nullptr) {
         return kErrInvalidCall;
     }
@@ -1857,7 +1889,16 @@ std::shared_ptr<Surface> GlDevice::NewDepthSurface(uint32_t width, uint32_t heig
 }
 
 void GlDevice::Finish() {
+    CallTimer timer(m_impl->callSeconds);
     glFinish();
+}
+
+double GlDevice::CallSeconds() const {
+    return m_impl->callSeconds;
+}
+
+void GlDevice::ResetCallSeconds() {
+    m_impl->callSeconds = 0.0;
 }
 
 size_t GlDevice::CachedProgramCount() const {

@@ -62,6 +62,13 @@ public:
     // Waits until everything drawn so far is finished (benchmarks).
     void Finish();
 
+    // Seconds spent inside the calls that hand work to GL (clears, draws,
+    // the end of a scene, presenting, reading back and finishing) since the
+    // last reset: the device's and the driver's share of a frame, which
+    // frame statistics keep apart from the engine's own time.
+    double CallSeconds() const;
+    void ResetCallSeconds();
+
     // Programs generated so far.
     size_t CachedProgramCount() const;
     // The compiler's message for the last program that failed to build.
