@@ -223,7 +223,14 @@ bool MainApp::StartInGivenWindow(uint64_t window) {
     m_view = view.get();
     m_ownedView = std::move(view);
     m_view->setTitle("Screen Saver");
-    auto gone = [this] { m_session->ExitScreensaver(); };
+    // The window went away under us: the orderly exit (music, settings,
+    // swept files), then the process ends at once. Its drawable is gone, so
+    // tearing the GL context down could only touch a dead window.
+    auto gone = [this] {
+        m_session->ExitScreensaver();
+        std::fflush(nullptr);
+        std::_Exit(0);
+    };
     if (ForeignWindow::IsRootWindow(window)) {
         // The root window itself: a window covering the screen below all
         // others, which the window manager leaves alone.
