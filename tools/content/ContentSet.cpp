@@ -75,8 +75,11 @@ bool WriteTankTextures(const std::string& folder, ContentReport& report, std::st
             return false;
         }
     }
-    if (!WriteCausticSequence(folder, "caust", 101, report.files) ||
-        !WriteCausticSequence(folder, "causb", 202, report.files)) {
+    // Bright sequences for the light sheets, a dim one for the light laid on
+    // top of sand and rock.
+    if (!WriteCausticSequence(folder, "caust", 101, 1.0f, report.files) ||
+        !WriteCausticSequence(folder, "causb", 202, 1.0f, report.files) ||
+        !WriteCausticSequence(folder, "causd", 303, 0.32f, report.files)) {
         error = "cannot write the caustic sequences into " + folder;
         return false;
     }
@@ -129,9 +132,11 @@ bool WriteContentSet(const std::string& folder, ContentReport& report, std::stri
             return false;
         }
     }
+    // The tanks' music also lies with the tanks' shared files, which a
+    // screensaver build packs whole.
     return WriteFishModels(fish, report, error) && WriteSpeciesTextures(fish, report, error) &&
            WriteEffectTextures(textures, report, error) && WriteMusic(music, report, error) &&
-           WriteTankTextures(tank, report, error);
+           WriteMusic(tank, report, error) && WriteTankTextures(tank, report, error);
 }
 
 }  // namespace content

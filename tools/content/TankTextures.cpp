@@ -261,7 +261,7 @@ gfx::Image MushroomDisc() {
 
 }  // namespace
 
-gfx::Image CausticFrame(uint32_t size, int frame, int frames, uint32_t seed) {
+gfx::Image CausticFrame(uint32_t size, int frame, int frames, uint32_t seed, float brightness) {
     const CellPoints coarse = MakeCells(5, seed);
     const CellPoints fine = MakeCells(8, seed + 1);
     const float time = static_cast<float>(frame) / static_cast<float>(frames);
@@ -283,7 +283,7 @@ gfx::Image CausticFrame(uint32_t size, int frame, int frames, uint32_t seed) {
         const float lines = std::pow(Clamp01(1.0f - (a2 - a1) / 0.3f), 4.0f);
         const float detail = std::pow(Clamp01(1.0f - (b2 - b1) / 0.22f), 4.0f);
         const float glow = Clamp01(1.0f - (a2 - a1) / 0.6f) * 0.15f;
-        const float light = Clamp01(lines * 0.9f + detail * 0.4f + glow);
+        const float light = Clamp01(lines * 0.9f + detail * 0.4f + glow) * brightness;
         p = {light * 0.9f, light, light, 1.0f};
     });
     return Finish(c, false, true);
@@ -333,13 +333,13 @@ gfx::Image TankTextureSheet() {
 }
 
 bool WriteCausticSequence(const std::string& folder, const std::string& prefix, uint32_t seed,
-                          std::vector<std::string>& files) {
+                          float brightness, std::vector<std::string>& files) {
     constexpr int kFrames = 32;
     for (int f = 0; f < kFrames; ++f) {
         char name[64];
         std::snprintf(name, sizeof name, "%s%.2d.dds", prefix.c_str(), f);
         const std::string path = platform::JoinPath(folder, name);
-        if (!WriteDdsFile(path, CausticFrame(128, f, kFrames, seed))) {
+        if (!WriteDdsFile(path, CausticFrame(128, f, kFrames, seed, brightness))) {
             return false;
         }
         files.push_back(path);

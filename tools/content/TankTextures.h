@@ -14,7 +14,10 @@ namespace content {
 
 // Frame f (0 .. frames - 1) of a caustic sequence: bright filaments of
 // light on black, size x size, tileable; frame frames equals frame 0.
-gfx::Image CausticFrame(uint32_t size, int frame, int frames, uint32_t seed);
+// Brightness scales the light (1 for the sheets that add light to the
+// scene, less for the overlays that add it on top of a textured surface).
+gfx::Image CausticFrame(uint32_t size, int frame, int frames, uint32_t seed,
+                        float brightness = 1.0f);
 
 struct TankTexture {
     std::string file;  // file name as the scenes name it
@@ -31,6 +34,6 @@ gfx::Image TankTextureSheet();
 // Writes the caustic sequence prefix00.dds .. prefix31.dds (32 frames) into
 // folder; the names it wrote are appended to files.
 bool WriteCausticSequence(const std::string& folder, const std::string& prefix, uint32_t seed,
-                          std::vector<std::string>& files);
+                          float brightness, std::vector<std::string>& files);
 
 }  // namespace content

@@ -6,10 +6,14 @@
 #include <string>
 #include <vector>
 
+namespace app {
+class AppSetup;
+}
+
 namespace tool {
 
 // 0 done, 1 failed, 2 bad arguments.
-int MakeContentCommand(const std::vector<std::string>& args);
+int MakeContentCommand(app::AppSetup& setup, const std::vector<std::string>& args);
 
 extern const char* const kMakeContentHelp;
 

@@ -2,11 +2,11 @@
 
 #include <cmath>
 
-#include "DemoEffects.h"
 #include <cstdint>
 #include <deque>
 #include <memory>
 #include <optional>
+#include "DemoEffects.h"
 
 #include "fx/ColourSet.h"
 #include "fx/LensFlare.h"

@@ -149,13 +149,10 @@ int main(int argc, char** argv) {
     if (command == "archive") {
         return tool::ArchiveCommand(args);
     }
-    if (command == "make-content") {
-        return tool::MakeContentCommand(args);
-    }
     // The commands that load scenes, meshes and textures run with the set-up
     // qlxm itself uses.
     if (command == "build-saver" || command == "make-demo" || command == "render" ||
-        command == "play") {
+        command == "play" || command == "make-content") {
         app::AppSetup setup;
         setup.ReadEditorSearchFolders();
         if (command == "build-saver") {
@@ -166,6 +163,9 @@ int main(int argc, char** argv) {
         }
         if (command == "play") {
             return tool::PlayCommand(setup, args);
+        }
+        if (command == "make-content") {
+            return tool::MakeContentCommand(setup, args);
         }
         return tool::RenderCommand(setup, args);
     }
