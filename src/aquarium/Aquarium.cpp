@@ -37,6 +37,9 @@ Aquarium::Aquarium(AquariumServices services)
     : m_services(std::move(services)),
       m_env(m_random,
             m_services.fishResources ? *m_services.fishResources : FishResources::FromSettings()) {
+    if (m_services.clock) {
+        m_random.SetClock(m_services.clock);
+    }
     const bool autoChange = platform::ReadSettingInt("shaq", 1) != 0;
     const uint32_t tenths = platform::ReadSettingInt("se", kDefaultSceneTenths);
     m_env.SetAutoSceneChange(

@@ -61,6 +61,9 @@ struct AquariumServices {
     // Where the fish models and textures are. Empty: the data and install
     // folders of the settings store.
     std::optional<FishResources> fishResources;
+    // The clock (whole seconds) the aquarium's random generator reseeds
+    // from. Empty: the wall clock. A fixed one makes a run repeat exactly.
+    std::function<int64_t()> clock;
 };
 
 class Aquarium : public scene::ObjectExtension {

@@ -328,7 +328,9 @@ TEST_F(PlayerProgramTest, InstalledPlayerPlaysTheScreensaverOfItsPrefix) {
     }
     EXPECT_EQ(std::filesystem::read_symlink(prefix + "/bin/nerulia"), "qlxm");
     ASSERT_TRUE(platform::MakeFolders(prefix + "/share/nerulia"));
-    std::filesystem::copy_file(saver, prefix + "/share/nerulia/Nerulia.scr");
+    // The demo stands in for the default screensaver the install put there.
+    std::filesystem::copy_file(saver, prefix + "/share/nerulia/Nerulia.scr",
+                               std::filesystem::copy_options::overwrite_existing);
 
     std::unique_ptr<QWindow> host = MakeHostWindow(400, 300);
     QProcess player;

@@ -353,6 +353,9 @@ bool Play(app::AppSetup& setup, const PlayRequest& request, PlayStats& stats, st
     setup.SetDevice(device.get());
     PlayState state(setup);
     aquarium::AquariumServices services;
+    // The fish draw their random numbers from a fixed clock, so a play
+    // repeats exactly (as the generator of the particles is seeded fixed).
+    services.clock = [] { return int64_t{1000000}; };
     if (!request.dataFolder.empty()) {
         services.fishResources = aquarium::FishResources{request.dataFolder, request.dataFolder};
     }
