@@ -297,7 +297,10 @@ bool AddHelp(TankBuilder& b, scene::Scene& scene, const ContentFolders& f) {
     return help1 != nullptr && help2 != nullptr;
 }
 
-bool AddCamerasAndLights(scene::Scene& scene, std::string& error) {
+// fishFieldOfView: slot 0's view, whose projection draws the fish (tanks of
+// variants 5 and 6 have theirs set by the aquarium).
+bool AddCamerasAndLights(scene::Scene& scene, std::string& error,
+                         float fishFieldOfView = 0.7975f) {
     if (scene.AddLight(gfx::LightType::Directional, 0) != 0 ||
         scene.AddLight(gfx::LightType::Directional, 1) != 1) {
         error = "cannot add the lights";
@@ -317,7 +320,7 @@ bool AddCamerasAndLights(scene::Scene& scene, std::string& error) {
     for (int32_t slot : {0, 1}) {
         scene::Camera* camera = scene.CameraAt(slot);
         camera->Block().Assign({0.0f, 0.0f, -6.0f}, {0, 0, 1}, {0, 1, 0});
-        camera->SetProjection(0.7975f, 1.3333f, 0.5f, 100.0f);
+        camera->SetProjection(slot == 0 ? fishFieldOfView : 0.7975f, 1.3333f, 0.5f, 100.0f);
     }
     scene.SetCurrentCameraIndex(1);
     return true;
@@ -741,8 +744,10 @@ bool BuildLagoon(const ContentFolders& f, const std::string& own, scene::Scene& 
     if (!AddPlankton(b, scene, f) || !AddHelp(b, scene, f) || !AddBlack(b, scene)) {
         return false;
     }
-    return AddAquarium(scene, {-2.875f, -1.0f, 3.0f}, 0.5f, error) &&
-           AddCamerasAndLights(scene, error);
+    // A narrower tank (90 wide) than the reef's: centred, and its fish drawn
+    // through the narrower view the reef's get from the aquarium.
+    return AddAquarium(scene, {-2.475f, -1.0f, 3.0f}, 0.55f, error) &&
+           AddCamerasAndLights(scene, error, 0.56f);
 }
 
 }  // namespace
