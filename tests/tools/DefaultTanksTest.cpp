@@ -16,12 +16,15 @@
 
 #include "Tanks.h"
 #include "app/setup/AppSetup.h"
+#include "aquarium/FishSpecies.h"
+#include "aquarium/Kupus.h"
 #include "fx/Material.h"
 #include "fx/MaterialTable.h"
 #include "gfx/device/EglHeadlessContext.h"
 #include "gfx/device/RecordingDevice.h"
 #include "gfx/image/ImageDecode.h"
 #include "gfx/image/PixelConvert.h"
+#include "gfx/xfile/XFile.h"
 #include "platform/Files.h"
 #include "platform/Runtime.h"
 #include "saver/TankList.h"
@@ -164,6 +167,45 @@ TEST_F(DefaultTanksTest, EachTankHoldsTheNamesOfItsVariant) {
             EXPECT_TRUE(found) << name;
         }
         scene.InvalidateDeviceObjects();
+    }
+    setup.Textures().ReleaseAll();
+    setup.SetDevice(nullptr);
+}
+
+// Every file the species table names is there and loads: the model as a
+// .x file, the texture with its whole mip chain; and each plant model is
+// recognised as the type it was made for.
+TEST_F(DefaultTanksTest, EverySpeciesFileAndPlantModelIsThere) {
+    for (int32_t index = aquarium::kFirstRealSpecies; index < aquarium::kSpeciesCount; ++index) {
+        const aquarium::FishSpecies* species = aquarium::SpeciesAt(index);
+        ASSERT_NE(species, nullptr);
+        SCOPED_TRACE(std::string(species->name));
+        const std::optional<std::string> model =
+            platform::FindFileNoCase(root + "/fish", species->meshFile);
+        const std::optional<std::string> texture =
+            platform::FindFileNoCase(root + "/fish", species->textureFile);
+        ASSERT_TRUE(model.has_value()) << species->meshFile;
+        ASSERT_TRUE(texture.has_value()) << species->textureFile;
+        std::string why;
+        EXPECT_NE(gfx::StandardXFile().LoadFromFile(*model, &why), nullptr) << why;
+        const std::optional<gfx::Image> image = gfx::LoadImageFile(*texture, &why);
+        ASSERT_TRUE(image.has_value()) << why;
+        EXPECT_EQ(image->LevelCount(), gfx::FullMipCount(image->Width(), image->Height()));
+    }
+
+    platform::GetRuntime().Reset();
+    scene::GetSceneRuntime().Reset();
+    app::AppSetup setup;
+    gfx::RecordingDevice device;
+    setup.SetDevice(&device);
+    const std::map<std::string, int> types = {
+        {"purpletree.x", 2}, {"algae.x", 3}, {"grass.x", 4}, {"mushroom.x", 4}};
+    for (const auto& [file, type] : types) {
+        aquarium::Kupus plant;
+        plant.SetPath(root + "/tank/" + file);
+        ASSERT_TRUE(plant.LoadModel()) << file;
+        EXPECT_EQ(plant.ModelType(), type) << file;
+        EXPECT_NE(plant.FirstBone(), nullptr) << file;
     }
     setup.Textures().ReleaseAll();
     setup.SetDevice(nullptr);
