@@ -4,20 +4,24 @@
 
 #include <QAbstractButton>
 #include <QDockWidget>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QScreen>
 #include <QStatusBar>
 #include <QTest>
 #include <QTimer>
 #include <QToolBar>
+#include <cstdlib>
 #include <vector>
 
 #include "EditorTestSupport.h"
 #include "app/ShellApp.h"
 #include "editor/CPanelBar.h"
 #include "editor/EditorIds.h"
+#include "editor/EditorOverlay.h"
 #include "editor/ViewportLayout.h"
 #include "platform/Runtime.h"
 #include "platform/Settings.h"
@@ -420,6 +424,64 @@ TEST_F(EditorTest, SavingAndUndoingBackToTheSavedStateLeaveNothingToAsk) {
     EXPECT_TRUE(frame->History().Changed(Scene()));
     Run(editor::Cmd::kEditRedo);
     EXPECT_FALSE(frame->History().Changed(Scene()));
+}
+
+}  // namespace
+
+namespace {
+
+int CountNear(const QImage& image, const QRect& area, QRgb colour, int tolerance) {
+    int count = 0;
+    const QRect inside = area.intersected(image.rect());
+    for (int y = inside.top(); y <= inside.bottom(); ++y) {
+        for (int x = inside.left(); x <= inside.right(); ++x) {
+            const QRgb p = image.pixel(x, y);
+            if (std::abs(qRed(p) - qRed(colour)) <= tolerance &&
+                std::abs(qGreen(p) - qGreen(colour)) <= tolerance &&
+                std::abs(qBlue(p) - qBlue(colour)) <= tolerance) {
+                ++count;
+            }
+        }
+    }
+    return count;
+}
+
+TEST(EditorOverlay, TheLineShowsTheRateTimesOnePointThreeAndMegabytes) {
+    EXPECT_EQ(editor::OverlayLine(100.0f, 5.5e6), "FPS: 130.0     Mem Free: 5.50 Mb");
+    EXPECT_EQ(editor::OverlayLine(0.0f, 0.0), "FPS: 0.0     Mem Free: 0.00 Mb");
+}
+
+TEST_F(EditorTest, TheOverlayLinesShowAtTheirPlacesInTheirColours) {
+    Scene().SetBackground({0.1f, 0.3f, 0.5f, 1.0f});
+    Run(editor::Cmd::kRecordAnimation);
+    Spin(1500);
+    QWidget* container = frame->RenderSurface()->Container();
+    // What the screen shows where the view lies.
+    auto grab = [container] {
+        const QPoint at = container->mapToGlobal(QPoint(0, 0));
+        return QGuiApplication::primaryScreen()
+            ->grabWindow(0, at.x(), at.y(), container->width(), container->height())
+            .toImage();
+    };
+    const QImage recording = grab();
+    Run(editor::Cmd::kRecordAnimation);
+    Spin(400);
+    const QImage stopped = grab();
+    ASSERT_FALSE(recording.isNull());
+    if (const char* out = std::getenv("QLX_WRITE_IMAGES")) {
+        recording.save(QString(out) + "/editor-overlay.png");
+        stopped.save(QString(out) + "/editor-overlay-stopped.png");
+    }
+    // The rate line from (11, 31) in 0xffdd00, its black shadow beside it.
+    const QRect line(10, 30, 420, 20);
+    EXPECT_GT(CountNear(recording, line, qRgb(0xff, 0xdd, 0x00), 40), 60);
+    EXPECT_GT(CountNear(recording, line, qRgb(0, 0, 0), 30), 20);
+    EXPECT_EQ(CountNear(recording, QRect(0, 60, 400, 200), qRgb(0xff, 0xdd, 0x00), 40), 0);
+    // "REC" in red at (4, 4) only while recording.
+    const QRect rec(0, 0, 40, 24);
+    EXPECT_GT(CountNear(recording, rec, qRgb(0xff, 0, 0), 60), 15);
+    EXPECT_EQ(CountNear(stopped, rec, qRgb(0xff, 0, 0), 60), 0);
+    EXPECT_GT(CountNear(stopped, line, qRgb(0xff, 0xdd, 0x00), 40), 60);
 }
 
 }  // namespace
