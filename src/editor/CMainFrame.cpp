@@ -77,7 +77,6 @@ CMainFrame::CMainFrame(app::MainApp& app)
     RenderSurface()->SetInput(&m_input);
 
     CreatePanels();
-    CreateToolBar();
     CreateMenus();
     CreateAccelerators();
 
@@ -150,6 +149,7 @@ void CMainFrame::CreatePanels() {
         new CPanelBar(QStringLiteral("Timeline Window"), this, {80, 80}, Bar::kTimeline);
     m_timelinePanel->setAllowedAreas(Qt::TopDockWidgetArea | Qt::BottomDockWidgetArea);
     addDockWidget(Qt::BottomDockWidgetArea, m_timelinePanel);
+    CreateToolBar();
 
     m_textureViewer = FloatingWindow(this, Tpl::kTextureView, "View Texture", {64, 64});
 

@@ -289,6 +289,10 @@ TEST_F(EditorTest, AcceleratorsRunTheirCommands) {
     QTest::keyClick(frame, Qt::Key_A, Qt::AltModifier);
     EXPECT_FALSE(platform::GetRuntime().recording);
 
+    ASSERT_EQ(Scene().AddCamera(3), 3);
+    QTest::keyClick(frame, Qt::Key_C, Qt::ShiftModifier);
+    EXPECT_EQ(Scene().CurrentCameraIndex(), 3);
+
     const bool grid = scene::SharedEditorAids().Settings().useGrid;
     QTest::keyClick(frame, Qt::Key_G, Qt::AltModifier);
     EXPECT_NE(scene::SharedEditorAids().Settings().useGrid, grid);
