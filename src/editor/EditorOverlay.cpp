@@ -2,7 +2,7 @@
 
 #include <epoxy/gl.h>
 
-#include <cstdio>
+#include <charconv>
 #include <fstream>
 #include <sstream>
 
@@ -31,14 +31,19 @@ double SystemAvailableBytes() {
     return 0.0;
 }
 
+// "%.1f" and "%.2f" with a point whatever the locale the program runs in.
+std::string Fixed(double value, int decimals) {
+    char text[400];
+    const auto result =
+        std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, decimals);
+    return std::string(text, result.ptr);
+}
+
 }  // namespace
 
 std::string OverlayLine(float framesPerSecond, double freeTextureBytes) {
-    char text[128];
-    std::snprintf(text, sizeof text, "FPS: %.1f     Mem Free: %.2f Mb",
-                  static_cast<double>(framesPerSecond * kShownRateFactor),
-                  freeTextureBytes / 1.0e6);
-    return text;
+    return "FPS: " + Fixed(static_cast<double>(framesPerSecond * kShownRateFactor), 1) +
+           "     Mem Free: " + Fixed(freeTextureBytes / 1.0e6, 2) + " Mb";
 }
 
 void DrawEditorOverlay(gfx::TextureFont& font, float framesPerSecond, double freeTextureBytes,
