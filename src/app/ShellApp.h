@@ -39,8 +39,6 @@ public:
     scene::Project* OwnProject() { return m_project.get(); }
     // Scene 0 of that project, or null.
     scene::Scene* FirstScene();
-    // The shared texture font (null after FinalRelease). Not owned.
-    gfx::TextureFont* Font() { return m_font.get(); }
 
     // The process's set-up, which gets each device the shell makes. Not owned.
     void SetAppSetup(AppSetup* setup) { m_setup = setup; }

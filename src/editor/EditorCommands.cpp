@@ -47,8 +47,8 @@ constexpr const char* kMeshPattern = "*.X";
 constexpr const char* kOldSceneTitle = "Load Old Scene";
 constexpr const char* kOldSceneFilterLabel = "D3S -Files (*.D3S)";
 constexpr const char* kOldScenePattern = "*.D3S";
+// In the program's resource folder (beside the program, or share/qlxm).
 constexpr const char* kHelpPage = "/help/Help.html";
-constexpr const char* kInstalledHelpPage = "/../share/qlxm/help/Help.html";
 
 // A decoration's kind data: a store whose chunk 0 holds 4 reserved bytes,
 // then the model path (255 characters at most, zero-terminated).
@@ -728,15 +728,12 @@ void EditorCommands::Directories() {
 }
 
 void EditorCommands::Help() {
-    const std::string folder = platform::GetRuntime().search.programFolder;
-    for (const char* page : {kHelpPage, kInstalledHelpPage}) {
-        const std::string path = folder + page;
-        if (platform::FileExists(path)) {
-            QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(path)));
-            return;
-        }
+    const std::string path = platform::GetRuntime().search.programFolder + kHelpPage;
+    if (!platform::FileExists(path)) {
+        platform::ShowMessage("Cannot find the help page %s", path.c_str());
+        return;
     }
-    platform::ShowMessage("Cannot find the help page %s", (folder + kHelpPage).c_str());
+    QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(path)));
 }
 
 void EditorCommands::About() {
