@@ -11,6 +11,8 @@
 #include <QTreeWidget>
 
 #include "EditorTestSupport.h"
+#include "aquarium/Aquarium.h"
+#include "aquarium/Decoration.h"
 #include "editor/CDirectoriesDlg.h"
 #include "editor/CGridSetupDlg.h"
 #include "editor/EditorIds.h"
@@ -23,7 +25,6 @@
 #include "scene/ObjectKinds.h"
 #include "scene/Project.h"
 #include "scene/SceneFile.h"
-#include "store/KeyedChunkStore.h"
 
 namespace {
 
@@ -268,39 +269,30 @@ TEST_F(EditorTest, CreateCommandsAddTheirItems) {
 }
 
 TEST_F(EditorTest, WormCreatesAKupusHoldingTheChosenModel) {
-    // A stand-in Kupus that keeps the kind data it is handed.
-    struct Kupus : scene::ObjectExtension {
-        std::vector<uint8_t> data;
-        int32_t Kind() const override { return scene::KindCode::kKupus; }
-        void Load(std::span<const uint8_t> block) override {
-            data.assign(block.begin(), block.end());
-        }
-    };
-    Kupus* made = nullptr;
-    scene::RegisterKind(scene::KindCode::kKupus, [&made] {
-        auto kind = std::make_unique<Kupus>();
-        made = kind.get();
-        return kind;
-    });
     openAnswer = "/models/worm-a.x";
     Run(Cmd::kWorm);
-    scene::RegisterKind(scene::KindCode::kKupus, {});
     EXPECT_EQ(lastRequest->title, "Load Skinned Mesh");
     EXPECT_EQ(lastRequest->filters[0].label, "X -Files (*.X)");
-    ASSERT_NE(made, nullptr);
     ASSERT_NE(Scene().Object(0), nullptr);
     EXPECT_EQ(Scene().Object(0)->KindCode(), scene::KindCode::kKupus);
-    // Chunk 0: 4 reserved bytes, then the path.
-    store::KeyedChunkStore data;
-    ASSERT_TRUE(data.Load(made->data));
-    const std::span<const uint8_t> record = data.GetSpan(0);
-    ASSERT_EQ(record.size(), 260u);
-    EXPECT_STREQ(reinterpret_cast<const char*>(record.data() + 4), "/models/worm-a.x");
+    auto* kupus = dynamic_cast<aquarium::Decoration*>(Scene().Object(0)->Extension());
+    ASSERT_NE(kupus, nullptr);
+    EXPECT_EQ(kupus->Path(), "/models/worm-a.x");
+    openAnswer = "/models/clam.x";
+    Run(Cmd::kClam);
+    ASSERT_NE(Scene().Object(1), nullptr);
+    EXPECT_EQ(Scene().Object(1)->KindCode(), scene::KindCode::kClam);
 
-    // Without the kind nothing is created and no slot is touched.
+    // A kind that creates nothing leaves every slot alone and records no step.
+    scene::RegisterKind(scene::KindCode::kPlant, {});
     Run(Cmd::kPlant);
-    EXPECT_EQ(Scene().ObjectCount(), 1);
-    EXPECT_EQ(frame->History().UndoCount(), 1u);
+    aquarium::RegisterAquariumKinds();
+    EXPECT_EQ(Scene().ObjectCount(), 2);
+    EXPECT_EQ(frame->History().UndoCount(), 2u);
+    // A cancelled chooser creates nothing either.
+    openAnswer.reset();
+    Run(Cmd::kStarFish);
+    EXPECT_EQ(Scene().ObjectCount(), 2);
 }
 
 TEST_F(EditorTest, PlaybackActsOnTheProjectClockWhileTheProjectPlays) {
