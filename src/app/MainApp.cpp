@@ -263,6 +263,10 @@ bool MainApp::CreateShell(bool fullscreen) {
 
 bool MainApp::StartEditor() {
     m_shell.showCursorWhenFullscreen = true;
+    if (m_editorMaker) {
+        m_editor = m_editorMaker(*this);
+        return m_editor != nullptr;
+    }
     m_mainWindow = std::make_unique<QMainWindow>();
     m_mainWindow->setWindowTitle("QLXM");
     m_mainWindow->resize(1024, 768);
@@ -315,6 +319,15 @@ bool MainApp::StartRenderWindow(QWidget*, bool fullscreen) {
     if (fullscreen) {
         m_shell.Request().startFullscreen = true;
         m_shell.Request().fullscreen = true;
+    }
+    return gfx::Succeeded(m_shell.Create(m_view, Screens()));
+}
+
+bool MainApp::ConnectEditorView(RenderWindow* view) {
+    m_view = view;
+    if (!m_view->CreateContext()) {
+        platform::ShowMessage("%s", ErrorText(kNoDirect3D, ErrorKind::Exit).c_str());
+        return false;
     }
     return gfx::Succeeded(m_shell.Create(m_view, Screens()));
 }
@@ -419,6 +432,9 @@ void MainApp::StartPlayerMusic() {
 }
 
 void MainApp::ExitInstance() {
+    if (m_editor) {
+        m_editor->ExitInstance();
+    }
     m_musicTimer.stop();
     m_music->StopMusic();
     m_shell.Shutdown();

@@ -4,6 +4,7 @@
 
 #include <QMainWindow>
 #include <QTimer>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -25,8 +26,22 @@
 namespace app {
 
 class ForeignWindow;
+class MainApp;
 class RenderWindow;
 class SignalExit;
+
+// The editor's main window lives in the editor layer above this one. The
+// program's entry point hands MainApp the function that makes it; without
+// one the editor mode shows the render view in a bare window.
+class EditorFrame {
+public:
+    virtual ~EditorFrame() = default;
+    // The main window. Owned by the editor frame.
+    virtual QMainWindow* Window() = 0;
+    // Writes back the editor's preferences (called by ExitInstance).
+    virtual void ExitInstance() = 0;
+};
+using EditorMaker = std::function<std::unique_ptr<EditorFrame>(MainApp& app)>;
 
 class MainApp {
 public:
@@ -39,6 +54,13 @@ public:
     // Writes back what the session changed; called when the event loop ends.
     void ExitInstance();
 
+    // Set before InitInstance by the program's entry point.
+    void SetEditorMaker(EditorMaker maker) { m_editorMaker = std::move(maker); }
+    // The editor's render view: makes its context and creates the render
+    // shell's device for it (the editor frame's "RUN"). False (message
+    // shown) when there is no OpenGL 3.3 or no device. Not owned.
+    bool ConnectEditorView(RenderWindow* view);
+
     const StartRequest& Request() const { return m_request; }
     const platform::Folders& Folders() const { return m_folders; }
     // The process's set-up; null before InitInstance made it.
@@ -47,7 +69,7 @@ public:
     ShellApp& Shell() { return m_shell; }
     RenderWindow* View() { return m_view; }
     saver::MusicPlayer& Music() { return *m_music; }
-    QMainWindow* MainWindow() { return m_mainWindow.get(); }
+    QMainWindow* MainWindow() { return m_editor ? m_editor->Window() : m_mainWindow.get(); }
     // The running screensaver (Saver and Preview modes), else null.
     SaverSession* Session() { return m_session.get(); }
 
@@ -101,6 +123,10 @@ private:
     std::unique_ptr<ForeignWindow> m_foreign;
     RenderWindow* m_view = nullptr;  // owned by its container or m_ownedView
     std::unique_ptr<RenderWindow> m_ownedView;
+    EditorMaker m_editorMaker;
+    // Declared after the shell: the shell shuts down (in the destructor's
+    // body) while the editor's view and its context still exist.
+    std::unique_ptr<EditorFrame> m_editor;
 };
 
 }  // namespace app

@@ -9,6 +9,7 @@
 
 #include "app/CommandLine.h"
 #include "app/MainApp.h"
+#include "editor/Editor.h"
 #include "platform/Files.h"
 #include "platform/MessageBox.h"
 
@@ -37,6 +38,7 @@ int main(int argc, char** argv) {
     app::MainApp mainApp;
     mainApp.SetStartedAsPlayer(argc > 0 &&
                                platform::FileNameOfPath(argv[0]) == app::MainApp::kPlayerName);
+    mainApp.SetEditorMaker(&editor::MakeEditorFrame);
     mainApp.Shell().startDocument = document;
     if (!mainApp.InitInstance(commandLine)) {
         return 0;

@@ -78,6 +78,12 @@ void TextureWrap::SetVelocity(float x, float y) {
     UpdateSteps();
 }
 
+void TextureWrap::SetVelocityVector(const gfx::Vec3& vector) {
+    m_velocityVector = vector;
+    m_moving = (vector.x != 0.0f || vector.y != 0.0f || vector.z != 0.0f) ? 1 : 0;
+    UpdateSteps();
+}
+
 void TextureWrap::SetDirection(const gfx::Vec3& direction) {
     m_direction = direction;
     SetVelocity(m_velocity.x, m_velocity.y);

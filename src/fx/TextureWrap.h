@@ -58,6 +58,9 @@ public:
     // each tick moves by.
     void SetVelocity(float x, float y);
     void SetDirection(const gfx::Vec3& direction);
+    // Sets the vector each tick moves by directly (the editor's drags),
+    // leaving the velocity and direction as they are.
+    void SetVelocityVector(const gfx::Vec3& vector);
     // Radians per tick; the step rotation is yaw-pitch-roll of (y, x, z).
     void SetRotationStep(const gfx::Vec3& step);
 

@@ -514,6 +514,24 @@ void Scene::Select(int32_t kind, int32_t slot) {
     }
 }
 
+void Scene::SelectNode(int32_t slot, SceneObject* node) {
+    m_selection = {};
+    SceneObject* object = Object(slot);
+    if (object == nullptr || node == nullptr) {
+        return;
+    }
+    bool inObject = false;
+    object->ForEachNode([&](SceneObject& each) { inObject = inObject || &each == node; });
+    if (!inObject) {
+        return;
+    }
+    m_selection.kind = object->KindCode() != 0 ? object->KindCode() : SelectionKind::kObject;
+    m_selection.slot = slot;
+    m_selection.object = object;
+    m_selection.item = &node->Block();
+    m_selection.node = node;
+}
+
 void Scene::DeleteSelected() {
     const Selection selection = m_selection;
     if (selection.kind == SelectionKind::kObject ||

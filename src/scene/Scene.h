@@ -234,6 +234,11 @@ public:
 
     const Selection& CurrentSelection() const { return m_selection; }
     void Select(int32_t kind, int32_t slot);
+    // Selects one frame node of the object in slot (a frame chosen in the
+    // editor's tree): the object stays the selected object, the node's
+    // transform becomes the selected item. A node outside that object, or
+    // an empty slot, selects nothing.
+    void SelectNode(int32_t slot, SceneObject* node);
     void ClearSelection() { m_selection = {}; }
     // The editor's tree item of the scene (opaque to the scene).
     uintptr_t TreeItem() const { return m_treeItem; }

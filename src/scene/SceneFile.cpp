@@ -218,6 +218,18 @@ void MarkDrawnTextures(Scene& scene) {
     }
 }
 
+std::vector<uint8_t> SaveObjectRecord(SceneObject& object) {
+    store::FileCollector paths;
+    return SaveObject(object, paths);
+}
+
+std::unique_ptr<SceneObject> LoadObjectRecord(std::span<const uint8_t> image) {
+    platform::WorkingFolderGuard workingFolder;
+    std::unique_ptr<SceneObject> object = LoadObject(image);
+    workingFolder.Restore();
+    return object;
+}
+
 store::KeyedChunkStore BuildSceneStore(Scene& scene) {
     store::KeyedChunkStore file;
     file.Set(kSettings, SaveSceneSettings(scene));

@@ -21,6 +21,7 @@
 // 20. Record layouts are in SceneRecords.h.
 
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string>
 
@@ -29,6 +30,7 @@
 namespace scene {
 
 class Scene;
+class SceneObject;
 
 namespace SceneFileKey {
 inline constexpr int32_t kSettings = 0;
@@ -88,6 +90,13 @@ store::KeyedChunkStore BuildSceneStore(Scene& scene);
 // folder moved to each mesh's folder while it loads. False when the store
 // has no key 0: the scene is then left empty and nothing is shown.
 bool ApplySceneStore(Scene& scene, const store::KeyedChunkStore& file);
+
+// One object as its record in a scene file (the blob under key 1000 + slot),
+// and an object rebuilt from such a record: its mesh file is found as
+// ApplySceneStore finds it (the working folder is restored afterwards). A
+// record that is no store gives an empty object. The editor's "Clone".
+std::vector<uint8_t> SaveObjectRecord(SceneObject& object);
+std::unique_ptr<SceneObject> LoadObjectRecord(std::span<const uint8_t> image);
 
 // Clears the used marks of the process's texture library and marks exactly
 // the textures that drawing the scene would use: every mesh's own textures,

@@ -118,8 +118,10 @@ TEST_F(ProgramTest, TheWindowShowsTheDemoWithItsTextures) {
 
     QProcess editor;
     StartEditor(editor, {scene});
-    // GUI tests hold the display alone: nothing covers the window.
-    const QRect window = WindowOnScreen("QLXM");
+    // GUI tests hold the display alone: nothing covers the window. The
+    // picture is the editor's viewport inside its main window.
+    const QRect window = WindowOnScreen("Quillax Viewport");
+    const QRect frame = WindowOnScreen("Nerulia 3D");
     QImage shot;
     if (window.isValid()) {
         shot = QGuiApplication::primaryScreen()
@@ -127,7 +129,8 @@ TEST_F(ProgramTest, TheWindowShowsTheDemoWithItsTextures) {
                    .toImage();
     }
     Stop(editor);
-    ASSERT_TRUE(window.isValid()) << "no window titled QLXM on the display";
+    ASSERT_TRUE(window.isValid()) << "no viewport of the editor on the display";
+    EXPECT_TRUE(frame.contains(window));
     ASSERT_FALSE(shot.isNull());
     if (const char* out = std::getenv("QLX_WRITE_IMAGES")) {
         shot.save(QString(out) + "/qlxm-demo.png");
