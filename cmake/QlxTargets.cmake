@@ -6,6 +6,11 @@
 set(QLX_WARNINGS -Wall -Wextra)
 if(QLX_WERROR)
     list(APPEND QLX_WARNINGS -Werror)
+    # GCC 12 at -O3 reports overlapping copies inside std::string's own
+    # concatenation (GCC bug 105329, a false -Wrestrict): shown, never fatal.
+    if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+        list(APPEND QLX_WARNINGS -Wno-error=restrict)
+    endif()
 endif()
 
 function(qlx_warnings target)
