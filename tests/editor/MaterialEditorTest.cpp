@@ -555,9 +555,8 @@ TEST_F(MaterialEditorTest, TheLibraryKeepsTheTexturesOfMaterialsNoMeshDraws) {
     EXPECT_EQ(Steps(), before + 1);
 }
 
-// The average colour of a square of the viewport around its centre, as the
-// screen shows it.
-QColor ViewportCentre(editor::CMainFrame& frame, int half) {
+// What the screen shows where the viewport lies.
+QImage GrabViewport(editor::CMainFrame& frame) {
     QWidget* container = frame.RenderSurface()->Container();
     const QPoint at = container->mapToGlobal(QPoint(0, 0));
     const QImage shot = QGuiApplication::primaryScreen()
@@ -566,14 +565,18 @@ QColor ViewportCentre(editor::CMainFrame& frame, int half) {
     if (const char* out = std::getenv("QLX_WRITE_IMAGES")) {
         shot.save(QString(out) + "/material-viewport.png");
     }
-    const QPoint centre(shot.width() / 2, shot.height() / 2);
+    return shot;
+}
+
+// The average colour of a square of 2 half + 1 pixels around a point.
+QColor Average(const QImage& image, QPoint centre, int half) {
     int r = 0;
     int g = 0;
     int b = 0;
     int n = 0;
     for (int y = centre.y() - half; y <= centre.y() + half; ++y) {
         for (int x = centre.x() - half; x <= centre.x() + half; ++x) {
-            const QRgb p = shot.pixel(x, y);
+            const QRgb p = image.pixel(x, y);
             r += qRed(p);
             g += qGreen(p);
             b += qBlue(p);
@@ -590,8 +593,9 @@ TEST_F(MaterialEditorTest, AStageBlendAndColourSetInTheEditorAreDrawnAndSaved) {
     {
         scene::Scene made;
         ASSERT_EQ(made.AddObjectFromFile(box), 0);
-        // Ahead of the default camera at (-10, 3, 0), which looks along +x.
-        made.Object(0)->Block().SetPosition({0.0f, 3.0f, 0.0f});
+        // Ahead of the default camera at (-10, 3, 0), which looks along +x,
+        // far enough for the background to show around it.
+        made.Object(0)->Block().SetPosition({12.0f, 3.0f, 0.0f});
         ASSERT_TRUE(scene::SaveScene(made, work / "start.X2"));
     }
     openAnswer = work / "start.X2";
@@ -635,15 +639,27 @@ TEST_F(MaterialEditorTest, AStageBlendAndColourSetInTheEditorAreDrawnAndSaved) {
 
     // Texel x factor = (255, 200, 0) x (128, 255, 0) / 255 = (128, 200, 0);
     // at alpha 128/255 over the blue background: (64, 100, 127).
+    if (const char* out = std::getenv("QLX_WRITE_IMAGES")) {
+        Ed().move(frame->geometry().right() - 240, frame->geometry().top() + 80);
+        picker.move(frame->geometry().right() - 540, frame->geometry().top() + 480);
+        Spin(800);
+        QGuiApplication::primaryScreen()->grabWindow(0).toImage().save(
+            QString(out) + "/material-editor-screen.png");
+    }
     // Nothing selected: no selection box over the face.
     Ed().hide();
     picker.hide();
     Scene().ClearSelection();
     Spin(1500);
-    const QColor seen = ViewportCentre(*frame, 4);
+    const QImage shot = GrabViewport(*frame);
+    ASSERT_FALSE(shot.isNull());
+    const QColor seen = Average(shot, {shot.width() / 2, shot.height() / 2}, 4);
     EXPECT_NEAR(seen.red(), 64, 6);
     EXPECT_NEAR(seen.green(), 100, 6);
     EXPECT_NEAR(seen.blue(), 127, 6);
+    const QColor beside = Average(shot, {12, shot.height() / 2}, 4);
+    EXPECT_NEAR(beside.red(), 0, 6);
+    EXPECT_NEAR(beside.blue(), 255, 6);
 
     // The saved scene holds the material, its texture and the binding.
     saveAnswer = work / "out.X2";
