@@ -2,7 +2,6 @@
 
 #include <QAction>
 #include <QCloseEvent>
-#include <QColorDialog>
 #include <QMenu>
 #include <QMenuBar>
 #include <QToolBar>
@@ -17,10 +16,10 @@
 #include "editor/EditorIds.h"
 #include "editor/KeyboardState.h"
 #include "editor/ToolbarImages.h"
-#include "platform/Colour.h"
 #include "platform/Runtime.h"
 #include "platform/Settings.h"
 #include "platform/Timer.h"
+#include "scene/Scene.h"
 #include "scene/SceneRuntime.h"
 
 namespace editor {
@@ -88,20 +87,16 @@ CMainFrame::CMainFrame(app::MainApp& app)
     LoadDockState("default");
 
     editFloatColour = [this](float* colour, QWidget* swatch) {
-        const QColor start =
-            QColor::fromRgb(platform::PackChannel(colour[0]), platform::PackChannel(colour[1]),
-                            platform::PackChannel(colour[2]));
-        const QColor chosen =
-            QColorDialog::getColor(start, this, QString::fromLatin1(kColourPickerCaption));
-        if (chosen.isValid()) {
-            colour[0] = static_cast<float>(chosen.redF());
-            colour[1] = static_cast<float>(chosen.greenF());
-            colour[2] = static_cast<float>(chosen.blueF());
-            if (swatch != nullptr) {
-                swatch->update();
-            }
-        }
+        m_colourPicker->EditFloatColour(colour, swatch);
     };
+    // The picker's target may be an item that is about to go: it lets go
+    // whenever the scene is put back, its materials are replaced or an item
+    // leaves it. One press and drag, or one field typed in, is one edit step.
+    connect(&m_events, &EditorEvents::sceneRestored, m_colourPicker, &CColorPickerDlg::Detach);
+    connect(&m_events, &EditorEvents::materialsRefreshed, m_colourPicker, &CColorPickerDlg::Detach);
+    connect(&m_events, &EditorEvents::treeItemRemoved, m_colourPicker, &CColorPickerDlg::Detach);
+    connect(m_colourPicker, &CColorPickerDlg::gestureEnded, this,
+            [this] { m_history.EndCoalescing(); });
 
     m_directories.Read();
     m_directories.ApplyToResourceSearch();
@@ -141,9 +136,8 @@ void CMainFrame::CreatePanels() {
     addDockWidget(Qt::TopDockWidgetArea, m_transformPanel);
     m_transformPanel->AttachDialog(EmptyPage(m_transformPanel, Tpl::kTransform, {760, 40}), 0);
 
-    m_colourPicker = FloatingWindow(this, Tpl::kColourPicker, kColourPickerCaption, {200, 260});
-    m_materialEditor =
-        FloatingWindow(this, Tpl::kMaterialEditor, kMaterialEditorCaption, {225, 500});
+    m_colourPicker = new CColorPickerDlg(this);
+    m_materialEditor = new CMaterialEditorDlg(*this);
 
     m_timelinePanel =
         new CPanelBar(QStringLiteral("Timeline Window"), this, {80, 80}, Bar::kTimeline);
@@ -439,7 +433,8 @@ void CMainFrame::SaveLayout(const std::string& profile) {
         panel->SaveSizes(profile);
     }
     SaveDockState(profile);
-    for (QWidget* window : {m_colourPicker, m_materialEditor}) {
+    for (QWidget* window :
+         {static_cast<QWidget*>(m_colourPicker), static_cast<QWidget*>(m_materialEditor)}) {
         const std::string caption = window->windowTitle().toStdString();
         platform::WriteProfileInt(profile, caption + "X", window->x());
         platform::WriteProfileInt(profile, caption + "Y", window->y());
@@ -461,7 +456,8 @@ void CMainFrame::closeEvent(QCloseEvent* event) {
     m_layoutSaved = true;
     // The windows the frame owns go with it.
     for (QWidget* window :
-         {m_colourPicker, m_materialEditor, m_textureViewer, static_cast<QWidget*>(m_fullscreen)}) {
+         {static_cast<QWidget*>(m_colourPicker), static_cast<QWidget*>(m_materialEditor),
+          m_textureViewer, static_cast<QWidget*>(m_fullscreen)}) {
         if (window != nullptr) {
             window->hide();
         }

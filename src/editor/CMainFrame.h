@@ -27,7 +27,9 @@
 #include <utility>
 #include <vector>
 
+#include "editor/CColorPickerDlg.h"
 #include "editor/CGridSetupDlg.h"
+#include "editor/CMaterialEditorDlg.h"
 #include "editor/EditHistory.h"
 #include "editor/EditorEvents.h"
 #include "editor/EditorOverlay.h"
@@ -54,8 +56,8 @@ class CMainFrame : public QMainWindow {
 
 public:
     static constexpr const char* kTitle = "Nerulia 3D";
-    static constexpr const char* kColourPickerCaption = "Palette   ";
-    static constexpr const char* kMaterialEditorCaption = "M A T E R I A L    E D I T O R       ";
+    static constexpr const char* kColourPickerCaption = CColorPickerDlg::kCaption;
+    static constexpr const char* kMaterialEditorCaption = CMaterialEditorDlg::kCaption;
 
     // Builds the frame (panels, bars, floating windows, menus) and restores
     // the layout. app must outlive the frame. Not owned.
@@ -83,8 +85,8 @@ public:
     CPanelBar* TransformPanel() const { return m_transformPanel; }
     CPanelBar* TimelinePanel() const { return m_timelinePanel; }
     QToolBar* AnimToolBar() const { return m_toolBar; }
-    QWidget* ColourPicker() const { return m_colourPicker; }
-    QWidget* MaterialEditor() const { return m_materialEditor; }
+    CColorPickerDlg* ColourPicker() const { return m_colourPicker; }
+    CMaterialEditorDlg* MaterialEditor() const { return m_materialEditor; }
     QWidget* TextureViewer() const { return m_textureViewer; }
     // The timeline dialog inside the timeline panel.
     QWidget* Timeline() const { return m_timeline; }
@@ -93,8 +95,7 @@ public:
     void SetGridSetup(CGridSetupDlg* dialog) { m_gridSetup = dialog; }
 
     // Points the colour picker at four floats r, g, b, a with the swatch to
-    // repaint after each change (the colour picker window installs its own;
-    // until then the system's colour dialog edits them).
+    // repaint after each change (CColorPickerDlg::EditFloatColour).
     std::function<void(float* colour, QWidget* swatch)> editFloatColour;
 
     // Shows a hidden window, hides a shown one.
@@ -139,8 +140,8 @@ private:
     CPanelBar* m_timelinePanel = nullptr;
     QToolBar* m_toolBar = nullptr;
     QAction* m_recordButton = nullptr;
-    QWidget* m_colourPicker = nullptr;
-    QWidget* m_materialEditor = nullptr;
+    CColorPickerDlg* m_colourPicker = nullptr;
+    CMaterialEditorDlg* m_materialEditor = nullptr;
     QWidget* m_textureViewer = nullptr;
     QWidget* m_timeline = nullptr;
     FullscreenWindow* m_fullscreen = nullptr;

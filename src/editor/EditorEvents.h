@@ -9,6 +9,10 @@
 
 #include "scene/SceneNotifications.h"
 
+namespace fx {
+class TexturePass;
+}
+
 namespace editor {
 
 class EditorEvents : public QObject, public scene::SceneNotifications {
@@ -44,6 +48,13 @@ signals:
     void sceneRestored(scene::Scene* scene);
     // The timeline's key selection is void (the selected item is deleted).
     void keySelectionCleared();
+    // The material editor shows a pass: a texture pass whose colour tracks
+    // the timeline shows, or null (another kind, or none): the timeline
+    // clears its tracks. The pass lives until the next materialListReset or
+    // materialsRefreshed.
+    void materialPassShown(scene::Scene* scene, fx::TexturePass* pass);
+    // A texture id to show in the texture viewer.
+    void textureShown(int id);
 };
 
 }  // namespace editor

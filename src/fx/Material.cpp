@@ -44,6 +44,16 @@ std::unique_ptr<ShaderPass> Material::RemovePass(int32_t index) {
     return pass;
 }
 
+bool Material::MovePass(int32_t from, int32_t to) {
+    if (from < 0 || from >= PassCount() || to < 0 || to >= PassCount()) {
+        return false;
+    }
+    auto pass = std::move(m_passes[static_cast<size_t>(from)]);
+    m_passes.erase(m_passes.begin() + from);
+    m_passes.insert(m_passes.begin() + to, std::move(pass));
+    return true;
+}
+
 std::vector<uint8_t> Material::Save() const {
     store::KeyedChunkStore image;
     std::vector<uint8_t> name;

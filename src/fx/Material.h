@@ -38,6 +38,9 @@ public:
     ShaderPass* Pass(int32_t index) const;
     // Removes and returns the pass at index (null when out of range).
     std::unique_ptr<ShaderPass> RemovePass(int32_t index);
+    // Moves the pass at from to position to, the others keeping their order;
+    // false (nothing moves) when either is out of range.
+    bool MovePass(int32_t from, int32_t to);
 
     std::vector<uint8_t> Save() const;
     // Replaces name and chain from an image; false when something was damaged

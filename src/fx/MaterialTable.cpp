@@ -1,5 +1,7 @@
 #include "fx/MaterialTable.h"
 
+#include <utility>
+
 #include "store/KeyedChunkStore.h"
 
 namespace fx {
@@ -42,6 +44,14 @@ void MaterialTable::DeleteMaterial(int32_t number) {
     if (number >= 1 && number < kSlots) {
         m_materials[static_cast<size_t>(number)].reset();
     }
+}
+
+bool MaterialTable::Swap(int32_t a, int32_t b) {
+    if (a < 1 || a >= kSlots || b < 1 || b >= kSlots) {
+        return false;
+    }
+    std::swap(m_materials[static_cast<size_t>(a)], m_materials[static_cast<size_t>(b)]);
+    return true;
 }
 
 void MaterialTable::DeleteAll() {

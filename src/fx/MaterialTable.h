@@ -31,6 +31,10 @@ public:
     // Frees the material in slot n and its passes (nothing for an empty slot).
     void DeleteMaterial(int32_t number);
     void DeleteAll();
+    // Exchanges the materials of two slots 1..499 (either may be empty);
+    // false, and nothing changes, for a slot outside them. Whoever names
+    // materials by number renumbers its references.
+    bool Swap(int32_t a, int32_t b);
 
     std::vector<uint8_t> Save() const;
     // Replaces the whole table. False when the image or a material was

@@ -7,6 +7,7 @@
 #include "platform/MessageBox.h"
 #include "platform/Runtime.h"
 #include "scene/Scene.h"
+#include "scene/SceneFile.h"
 #include "scene/SceneRuntime.h"
 #include "store/KeyedChunkStore.h"
 #include "store/TextureLibrary.h"
@@ -29,7 +30,7 @@ std::vector<uint8_t> EmptyTextureList() {
 }  // namespace
 
 bool SaveMaterialLibrary(const Scene& scene, const std::string& path,
-                         const store::TextureLibrary* textures) {
+                         store::TextureLibrary* textures) {
     std::string target = path;
     if (target.empty()) {
         std::optional<std::string> chosen = platform::ChooseSaveFile(LibraryRequest("Save"));
@@ -40,6 +41,11 @@ bool SaveMaterialLibrary(const Scene& scene, const std::string& path,
     }
     if (textures == nullptr) {
         textures = platform::GetRuntime().textureLibrary;
+    }
+    // A material no mesh draws yet has never marked its textures used;
+    // without them in the list its stages would name nothing once merged.
+    if (textures != nullptr) {
+        MarkMaterialTextures(scene.Materials(), *textures);
     }
     store::KeyedChunkStore file;
     file.Set(kLibraryTextureListKey,

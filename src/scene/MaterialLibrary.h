@@ -25,11 +25,13 @@ inline constexpr int32_t kLibraryMaterialsKey = 1;
 inline constexpr const char* kMaterialLibraryFilter = "Material Library Files (*.d3M)";
 
 // Writes the scene's materials and the library's saved texture list (null
-// library: the runtime's; none at all: an empty list). Without a path the
-// save dialog "Save" asks for one. False when no path was chosen or the file
-// could not be written (that is reported).
+// library: the runtime's; none at all: an empty list). The list holds every
+// file texture an enabled stage of the materials names, whether a mesh
+// draws with it yet or not, besides the textures marked used. Without a
+// path the save dialog "Save" asks for one. False when no path was chosen
+// or the file could not be written (that is reported).
 bool SaveMaterialLibrary(const Scene& scene, const std::string& path = {},
-                         const store::TextureLibrary* textures = nullptr);
+                         store::TextureLibrary* textures = nullptr);
 
 // Loads the library's textures and adds its materials to the scene. Without a
 // path the open dialog "Open" asks for one. A path that does not exist is

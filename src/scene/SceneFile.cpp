@@ -216,6 +216,29 @@ void MarkDrawnTextures(Scene& scene) {
                 [&](SceneObject& node) { MarkNodeTextures(node, scene.Materials(), *library); });
         }
     }
+    MarkMaterialTextures(scene.Materials(), *library);
+}
+
+void MarkMaterialTextures(const fx::MaterialTable& table, store::TextureLibrary& library) {
+    for (int32_t slot = 1; slot < fx::MaterialTable::kSlots; ++slot) {
+        const fx::Material* material = table.At(slot);
+        for (int32_t k = 0; material != nullptr && k < material->PassCount(); ++k) {
+            const fx::ShaderPass* pass = material->Pass(k);
+            const auto* stages = dynamic_cast<const fx::TexturePass*>(pass);
+            if (const auto* shader = dynamic_cast<const fx::VertexShaderPass*>(pass)) {
+                stages = &shader->Inner();
+            }
+            if (stages == nullptr) {
+                continue;
+            }
+            for (const fx::TextureStage& stage : stages->stages) {
+                if (stage.enabled != 0 && stage.textureId > store::kNoTexture &&
+                    stage.textureId <= store::kMaxFileTextureId) {
+                    library.MarkUsed(stage.textureId);
+                }
+            }
+        }
+    }
 }
 
 std::vector<uint8_t> SaveObjectRecord(SceneObject& object) {

@@ -27,6 +27,13 @@
 
 #include "store/KeyedChunkStore.h"
 
+namespace fx {
+class MaterialTable;
+}
+namespace store {
+class TextureLibrary;
+}
+
 namespace scene {
 
 class Scene;
@@ -98,10 +105,17 @@ bool ApplySceneStore(Scene& scene, const store::KeyedChunkStore& file);
 std::vector<uint8_t> SaveObjectRecord(SceneObject& object);
 std::unique_ptr<SceneObject> LoadObjectRecord(std::span<const uint8_t> image);
 
-// Clears the used marks of the process's texture library and marks exactly
-// the textures that drawing the scene would use: every mesh's own textures,
-// and the stage textures of every pass of the materials that nodes draw with.
+// Clears the used marks of the process's texture library and marks the
+// textures that drawing the scene would use: every mesh's own textures, and
+// the stage textures of every pass of the materials that nodes draw with;
+// then the textures of every material (MarkMaterialTextures), so that a
+// material no mesh draws yet keeps its textures through a save.
 void MarkDrawnTextures(Scene& scene);
+
+// Marks the file textures (ids 1..999) that the enabled stages of every pass
+// of the table's materials name, inner passes of vertex-shader passes
+// included (only enabled stages are stored).
+void MarkMaterialTextures(const fx::MaterialTable& table, store::TextureLibrary& library);
 
 // The title a scene takes from its file: the file name without its
 // extension, cut to 30 characters.

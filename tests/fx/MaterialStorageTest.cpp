@@ -365,6 +365,41 @@ TEST(MaterialStorage, ChainHoldsAtMostTwentyPasses) {
     EXPECT_EQ(loaded.PassCount(), 20);
 }
 
+TEST(MaterialOrder, PassesMoveWithinTheChainAndSlotsSwap) {
+    fx::Material material;
+    const int32_t kinds[] = {fx::kTexturePassKind, fx::kToonPassKind, fx::kNullPassKind,
+                             fx::kBumpMapPassKind};
+    for (int32_t kind : kinds) {
+        ASSERT_NE(material.AddPass(kind), nullptr);
+    }
+    auto order = [&material] {
+        std::vector<int32_t> codes;
+        for (int32_t k = 0; k < material.PassCount(); ++k) {
+            codes.push_back(material.Pass(k)->Kind());
+        }
+        return codes;
+    };
+    fx::ShaderPass* null = material.Pass(2);
+    EXPECT_TRUE(material.MovePass(2, 0));
+    EXPECT_EQ(order(), (std::vector<int32_t>{199, 101, 103, 102}));
+    EXPECT_EQ(material.Pass(0), null);
+    EXPECT_TRUE(material.MovePass(0, 3));
+    EXPECT_EQ(order(), (std::vector<int32_t>{101, 103, 102, 199}));
+    EXPECT_FALSE(material.MovePass(3, 4));
+    EXPECT_FALSE(material.MovePass(-1, 0));
+    EXPECT_EQ(order(), (std::vector<int32_t>{101, 103, 102, 199}));
+
+    fx::MaterialTable table;
+    fx::Material* first = table.CreateMaterial();
+    EXPECT_TRUE(table.Swap(1, 7));
+    EXPECT_EQ(table.At(1), nullptr);
+    EXPECT_EQ(table.At(7), first);
+    EXPECT_EQ(table.LowestFreeSlot(), 1);
+    EXPECT_FALSE(table.Swap(0, 7));
+    EXPECT_FALSE(table.Swap(7, fx::MaterialTable::kSlots));
+    EXPECT_EQ(table.At(7), first);
+}
+
 TEST(MaterialTableStorage, TableRoundTripKeepsSlots) {
     fx::MaterialTable table;
     ASSERT_NE(table.CreateMaterial(), nullptr);

@@ -47,7 +47,7 @@ protected:
 TEST_F(MaterialLibraryTest, MergesIntoFreeSlotsAndRenumbersMovedTextures) {
     std::string sand = PutPng("sand.png", 0xffc0a080);
     ASSERT_EQ(textures.AddTexture(sand), 1);
-    textures.MarkUsed(1);
+    // No mesh has drawn with it: the library holds it all the same.
     Scene source;
     AddMaterial(source, "Sand", 1);
     AddMaterial(source, "Plain", 0);

@@ -12,6 +12,9 @@
 #include <vector>
 
 #include "SceneTestSupport.h"
+#include "fx/TexturePass.h"
+#include "fx/VertexShaderPass.h"
+#include "gfx/device/RecordingDevice.h"
 #include "platform/ByteIo.h"
 #include "platform/Files.h"
 #include "scene/Camera.h"
@@ -23,6 +26,7 @@
 #include "scene/SceneRecords.h"
 #include "store/KeyedChunkStore.h"
 #include "store/ResourcePack.h"
+#include "store/TextureLibrary.h"
 
 namespace {
 
@@ -141,6 +145,37 @@ TEST_F(SceneFileTest, AnEmptySceneWritesTheFixedKeysInOrderAndReadsBack) {
     loaded.Clear();
     const store::KeyedChunkStore again = ReadFile(Save(loaded, "again.X2"));
     EXPECT_EQ(again.SerializeToVector(), file.SerializeToVector());
+}
+
+TEST_F(SceneFileTest, TheTexturesOfMaterialsNoMeshDrawsAreListed) {
+    gfx::RecordingDevice device;
+    store::TextureLibrary library;
+    library.SetDevice(&device);
+    platform::GetRuntime().textureLibrary = &library;
+    std::string kelp = PutPng("kelp.png", 0xff00ff00);
+    std::string rock = PutPng("rock.png", 0xff808080);
+    std::string sand = PutPng("sand.png", 0xffc0a080);
+    ASSERT_EQ(library.AddTexture(kelp), 1);
+    ASSERT_EQ(library.AddTexture(rock), 2);
+    ASSERT_EQ(library.AddTexture(sand), 3);
+    // A material bound to no node: an enabled stage with kelp, a disabled
+    // one with rock, and sand in an enabled stage of a toon's inner pass.
+    Scene scene;
+    fx::Material* material = scene.Materials().CreateMaterial();
+    auto* pass = static_cast<fx::TexturePass*>(material->AddPass(fx::kTexturePassKind));
+    pass->stages[0].enabled = 1;
+    pass->stages[0].textureId = 1;
+    pass->stages[1].textureId = 2;
+    auto* toon = static_cast<fx::ToonPass*>(material->AddPass(fx::kToonPassKind));
+    toon->Inner().stages[2].enabled = 1;
+    toon->Inner().stages[2].textureId = 3;
+
+    const store::KeyedChunkStore file = ReadFile(Save(scene, "unbound.X2"));
+    const store::KeyedChunkStore list = StoreOf(file.GetSpan(Key::kTextureList));
+    platform::GetRuntime().textureLibrary = nullptr;
+    EXPECT_TRUE(list.Has(store::kTextureListEntryKeyBase + 1));
+    EXPECT_FALSE(list.Has(store::kTextureListEntryKeyBase + 2));
+    EXPECT_TRUE(list.Has(store::kTextureListEntryKeyBase + 3));
 }
 
 TEST_F(SceneFileTest, LightSpecularIsPackedAlphaRedGreenBlue) {
